@@ -1,0 +1,49 @@
+#pragma once
+// Backup, restore and import of the whole database through an interchange file.
+//
+// Each operation comes in two halves: the one without arguments asks for the file
+// through the Prompter, the "...To"/"...From" one does the work on a given file (the
+// command-line companion calls that one). All report their own failures through the
+// Prompter and return whether they succeeded; only a database error while a backup
+// reads is raised to the caller.
+//
+// Restore and import write in batches: what was stored before an error or an Abort
+// stays stored, and nothing is held locked while a question waits for its answer.
+
+#include "Prompter.h"
+#include "Query.h"
+
+#include <QString>
+
+class Connection;
+
+class TIoDm {
+public:
+    explicit TIoDm(Connection &connection);
+
+    bool BackupDatabase();
+    bool RestoreDatabase();
+    bool ImportDatabase();
+
+    // Every memo and every task into the file. "File write failure!" when it cannot be
+    // written.
+    bool BackupDatabaseTo(const QString &fileName);
+    // Records whose id is not in the database are added; for one that is, "Confirm
+    // Replace" asks (until answered All). Abort ends the restore, which still succeeds.
+    bool RestoreDatabaseFrom(const QString &fileName);
+    // Every record is added under a new id; parent links among them are kept.
+    bool ImportDatabaseFrom(const QString &fileName);
+
+    // The file dialogs' requests: the open dialog of restore and import, and the save
+    // dialog the backup shares with the export.
+    static FileRequest OpenRequest();
+    static FileRequest SaveRequest();
+
+private:
+    enum class Mode { Restore, Import };
+    // Loads the file, checks it is ours and runs the memo and task passes.
+    bool ReadFile(const QString &fileName, Mode mode);
+
+    Connection &m_connection;
+    Query ADOQuery1;
+};
