@@ -1,0 +1,36 @@
+#pragma once
+// Paints a task row and measures its height by the frame's rules: the frame says what
+// the text, font, icon and background are; this class puts them on the screen.
+
+#include <QStyledItemDelegate>
+
+namespace quillpad {
+
+class TqvTasksFrame;
+class TaskTreeView;
+
+class TaskRowDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+
+public:
+    TaskRowDelegate(TqvTasksFrame *frame, TaskTreeView *view);
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override;
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
+    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override;
+    // Width left for the text of a row at the given level (0 top, 1 sub-task).
+    int textWidth(int level) const;
+
+private:
+    QStyleOptionViewItem firstLine(const QStyleOptionViewItem &row) const;
+
+    TqvTasksFrame *m_frame;
+    TaskTreeView *m_view;
+};
+
+}  // namespace quillpad
