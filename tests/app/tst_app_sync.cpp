@@ -1,0 +1,280 @@
+// The sync as the window runs it, with a runner the test finishes by hand: the Options'
+// Sync page, File › Sync Now, the periodic sync by the clock, never two at once, the
+// rows following the sync's changes one by one, an open edit waiting, and errors.
+
+#include "ShellFixture.h"
+#include "app/SyncControl.h"
+#include "app/SyncService.h"
+#include "store/TaskStore.h"
+#include "store/pU_Funcs.h"
+#include "tasks/ui/Fr_qvTasks.h"
+#include "tasks/ui/TaskTreeModel.h"
+#include "tasks/ui/TaskTreeView.h"
+
+#include <QAction>
+#include <QFile>
+#include <QTest>
+
+using namespace quillpad;
+
+namespace {
+
+// Finishes when the test says so; `work` stands for what a sync writes.
+class FakeRunner : public SyncRunner {
+public:
+    using SyncRunner::SyncRunner;
+    void start() override { ++started; }
+    void finish(const SyncOutcome &outcome) { emit finished(outcome); }
+    int started = 0;
+};
+
+struct FakeService : SyncService {
+    FakeService()
+    {
+        makeRunner = [this](Connection &, const SyncSettings &settings, const QString &password, QObject *,
+                            std::function<void(const QString &)>) {
+            runs.append(settings.server + QLatin1Char(' ') + password);
+            auto made = std::make_unique<FakeRunner>();
+            runner = made.get();
+            made->start();
+            return made;
+        };
+        readPassword = [](const SyncSettings &, std::function<void(const QString &, const QString &)> reply) {
+            reply(QStringLiteral("pw"), {});
+        };
+        storePassword = [this](const SyncSettings &settings, const QString &password,
+                               std::function<void(const QString &)> reply) {
+            stored.append(settings.user + QLatin1Char(' ') + password);
+            reply(storeError);
+        };
+        SyncService::install(this);
+    }
+    ~FakeService() { SyncService::install(nullptr); }
+
+    QStringList runs;    // "server password" of each sync begun
+    QStringList stored;  // "user password" of each password stored
+    QString storeError;
+    QPointer<FakeRunner> runner;
+};
+
+const QByteArray SyncOn = "[sync]\nServer=https://dav.example.org\nUser=ann\nIntervalMinutes=15\nEnabled=1\n";
+
+TTaskInfo Task(const QString &content, const QString &pid = RootPid)
+{
+    TTaskInfo task;
+    task.tid = NewGuid();
+    task.pid = pid;
+    task.content = content;
+    return task;
+}
+
+struct SyncFixture : ShellFixture {
+    explicit SyncFixture(const QByteArray &settings = SyncOn) : ShellFixture(true, settings) {}
+
+    TaskStore store() { return TaskStore(window->connection()); }
+    TqvTasksFrame &frame() { return *window->tasksFrame(); }
+    QAction *syncNow() const { return window->findChild<QAction *>(QStringLiteral("Action_SyncNow")); }
+    TaskNode *node(const QString &content)
+    {
+        TaskNode *found = nullptr;
+        frame().tree().forEach([&](TaskNode *n) {
+            if (n->info.content == content)
+                found = n;
+        });
+        return found;
+    }
+    QStringList shownRows()
+    {
+        QStringList rows;
+        TaskTreeModel *model = frame().model();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QModelIndex top = model->index(row, 0);
+            rows.append(model->nodeAt(top)->info.content);
+            for (int sub = 0; sub < model->rowCount(top); ++sub)
+                rows.append(QStringLiteral("  ") + model->nodeAt(model->index(sub, 0, top))->info.content);
+        }
+        return rows;
+    }
+
+    FakeService service;
+};
+
+}  // namespace
+
+class TestAppSync : public QObject {
+    Q_OBJECT
+
+private slots:
+    void optionsStoreTheSectionAndThePasswordInTheKeyring();
+    void syncNowTakesChangesRowByRow();
+    void openEditWaitsForTheChanges();
+    void periodicSyncByTheClockNeverTwice();
+    void errorsInTheStatusBarAndAMessageWhenAsked();
+};
+
+void TestAppSync::optionsStoreTheSectionAndThePasswordInTheKeyring()
+{
+    SyncFixture f("");
+    QVERIFY(f.created);
+    f.showAndSettle();
+    QVERIFY(!f.syncNow()->isEnabled());  // no server yet
+
+    OptionsChoice choice;
+    choice.sync = {QStringLiteral("https://dav.example.org"), QStringLiteral("ann"), QStringLiteral("/ann/tasks/"), 30,
+                   true};
+    choice.syncPassword = QStringLiteral("s3cret");
+    f.prompter.optionsAnswers.enqueue(choice);
+    f.common->Action_Options->trigger();
+    QCOMPARE(f.setting(QStringLiteral("sync"), QStringLiteral("Server")), QStringLiteral("https://dav.example.org"));
+    QCOMPARE(f.setting(QStringLiteral("sync"), QStringLiteral("User")), QStringLiteral("ann"));
+    QCOMPARE(f.setting(QStringLiteral("sync"), QStringLiteral("Collection")), QStringLiteral("/ann/tasks/"));
+    QCOMPARE(f.setting(QStringLiteral("sync"), QStringLiteral("IntervalMinutes")), QStringLiteral("30"));
+    QCOMPARE(f.setting(QStringLiteral("sync"), QStringLiteral("Enabled")), QStringLiteral("1"));
+    QCOMPARE(f.service.stored, QStringList{"ann s3cret"});
+    QFile ini(f.folder.file(QStringLiteral("qvConf.ini")));
+    QVERIFY(ini.open(QIODevice::ReadOnly));
+    QVERIFY(!ini.readAll().contains("s3cret"));
+    QVERIFY(f.syncNow()->isEnabled());
+
+    // The dialog opens with what is stored; an empty password keeps the stored one. A
+    // keyring that refuses is reported.
+    choice.syncPassword.clear();
+    f.prompter.optionsAnswers.enqueue(choice);
+    f.common->Action_Options->trigger();
+    QCOMPARE(f.prompter.optionsAsked.last().sync.collection, QStringLiteral("/ann/tasks/"));
+    QCOMPARE(f.service.stored.size(), 1);
+    f.service.storeError = QStringLiteral("No keyring answers");
+    choice.syncPassword = QStringLiteral("new");
+    f.prompter.optionsAnswers.enqueue(choice);
+    f.common->Action_Options->trigger();
+    QCOMPARE(f.prompter.lines(),
+             QStringList{"Ambrel Quillpad: The sync password was not stored: No keyring answers."});
+}
+
+void TestAppSync::syncNowTakesChangesRowByRow()
+{
+    SyncFixture f;
+    TaskStore store = f.store();
+    TTaskInfo kept = Task(QStringLiteral("kept")), edited = Task(QStringLiteral("edited")),
+              parent = Task(QStringLiteral("parent")), gone = Task(QStringLiteral("gone"));
+    TTaskInfo goneChild = Task(QStringLiteral("gone child"), gone.tid);
+    for (const TTaskInfo &t : {kept, edited, parent, gone, goneChild})
+        store.insertRecord(t);
+    f.showAndSettle();
+    TaskNode *keptNode = f.node(QStringLiteral("kept"));
+    f.frame().treeView()->selectNodes({keptNode}, keptNode);
+
+    f.syncNow()->trigger();
+    QVERIFY(f.service.runner);
+    QCOMPARE(f.frame().statusNote(), QStringLiteral("Syncing..."));
+    // What the sync stored meanwhile.
+    TTaskInfo added = Task(QStringLiteral("from the server")), addedChild = Task(QStringLiteral("new sub-task"), parent.tid);
+    store.insertRecord(added);
+    store.insertRecord(addedChild);
+    edited.content = QStringLiteral("edited elsewhere");
+    store.storeRecord(edited);
+    store.remove(gone.tid);
+    SyncOutcome outcome;
+    outcome.ok = true;
+    outcome.local.added = QStringList{added.tid, addedChild.tid};
+    outcome.local.changed = QStringList{edited.tid};
+    outcome.local.removed = QStringList{gone.tid, goneChild.tid};
+    outcome.uploaded = 2;
+    f.service.runner->finish(outcome);
+
+    // In place, the new ones at the end, as a task added here until the next sort.
+    QCOMPARE(f.shownRows(), (QStringList{"edited elsewhere", "kept", "parent", "  new sub-task", "from the server"}));
+    // Not a reload: the untouched row is the same node, still selected.
+    QCOMPARE(f.node(QStringLiteral("kept")), keptNode);
+    QCOMPARE(f.frame().treeView()->selectedNodes(), QList<TaskNode *>{keptNode});
+    QCOMPARE(f.frame().statusNote(), QStringLiteral("Synced at %1: 5 received, 2 sent")
+                                         .arg(QLocale().toString(QTime(9, 0), QLocale::ShortFormat)));
+    QVERIFY(f.prompter.messages.isEmpty());
+}
+
+void TestAppSync::openEditWaitsForTheChanges()
+{
+    SyncFixture f;
+    TaskStore store = f.store();
+    TTaskInfo a = Task(QStringLiteral("a")), b = Task(QStringLiteral("b"));
+    store.insertRecord(a);
+    store.insertRecord(b);
+    f.showAndSettle();
+    f.frame().treeView()->selectNodes({f.node(QStringLiteral("a"))}, nullptr);
+    f.frame().action(QStringLiteral("Action_TaskEdit"))->trigger();
+    QCoreApplication::processEvents();
+    QVERIFY(f.frame().editNode());
+
+    f.syncNow()->trigger();
+    b.content = QStringLiteral("b changed");
+    store.storeRecord(b);
+    SyncOutcome outcome;
+    outcome.ok = true;
+    outcome.local.changed = QStringList{b.tid};
+    f.service.runner->finish(outcome);
+    QVERIFY(f.frame().editNode());  // the edit stays open
+    QVERIFY(f.frame().storedChangesWaiting());
+    QVERIFY(f.node(QStringLiteral("b")));
+
+    f.frame().endEdit();
+    QVERIFY(QMetaObject::invokeMethod(&f.frame().reminderTimer(), "timeout"));
+    QVERIFY(!f.frame().storedChangesWaiting());
+    QVERIFY(f.node(QStringLiteral("b changed")));
+}
+
+void TestAppSync::periodicSyncByTheClockNeverTwice()
+{
+    SyncFixture f;
+    f.showAndSettle();
+    SyncControl &sync = *f.window->syncControl();
+    QVERIFY(sync.timer().isActive());
+    sync.check();
+    QVERIFY(f.service.runs.isEmpty());  // not due before one interval
+    f.clock.advanceMs(15 * 60 * 1000);
+    QVERIFY(QMetaObject::invokeMethod(&sync.timer(), "timeout"));
+    QCOMPARE(f.service.runs, QStringList{"https://dav.example.org pw"});
+
+    // While it runs, neither the clock nor the user starts another.
+    f.clock.advanceMs(60 * 60 * 1000);
+    sync.check();
+    f.syncNow()->trigger();
+    QCOMPARE(f.service.runs.size(), 1);
+    SyncOutcome ok;
+    ok.ok = true;
+    f.service.runner->finish(ok);
+    QVERIFY(!sync.running());
+    sync.check();  // the next one is an interval after this one ended
+    QCOMPARE(f.service.runs.size(), 1);
+    f.clock.advanceMs(15 * 60 * 1000);
+    sync.check();
+    QCOMPARE(f.service.runs.size(), 2);
+}
+
+void TestAppSync::errorsInTheStatusBarAndAMessageWhenAsked()
+{
+    SyncFixture f;
+    f.showAndSettle();
+    SyncControl &sync = *f.window->syncControl();
+    SyncOutcome failed;
+    failed.error = QStringLiteral("No answer from dav.example.org");
+
+    f.clock.advanceMs(15 * 60 * 1000);
+    sync.check();
+    f.service.runner->finish(failed);
+    QCOMPARE(f.frame().statusNote(), QStringLiteral("Sync failed: No answer from dav.example.org"));
+    QVERIFY(f.prompter.messages.isEmpty());  // nobody asked for it
+
+    f.syncNow()->trigger();
+    f.service.runner->finish(failed);
+    QCOMPARE(f.prompter.lines(), QStringList{"Ambrel Quillpad: Sync failed: No answer from dav.example.org."});
+
+    // Asked for while a periodic one ran: that one answers the user.
+    f.clock.advanceMs(15 * 60 * 1000);
+    sync.check();
+    f.syncNow()->trigger();
+    f.service.runner->finish(failed);
+    QCOMPARE(f.prompter.messages.size(), 2);
+}
+
+QTEST_MAIN(TestAppSync)
+#include "tst_app_sync.moc"
