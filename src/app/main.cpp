@@ -6,6 +6,7 @@
 #include "app/Fm_Main.h"
 #include "tasks/ui/Fr_qvTasks.h"
 #include "components/SingleInstance.h"
+#include "components/ui/DesktopNotifications.h"
 #include "components/ui/FreedesktopServices.h"
 #include "app/WidgetPrompter.h"
 
@@ -43,6 +44,8 @@ int main(int argc, char *argv[])
     Prompter::install(&prompter);
     FreedesktopServices desktop;
     DesktopServices::install(&desktop);
+    DesktopNotifications notifications(QDBusConnection::sessionBus());
+    DesktopNotifications::install(&notifications);
     TaskDialogs::install(&prompter);
     ShellDialogs::install(&prompter);
 
@@ -65,6 +68,7 @@ int main(int argc, char *argv[])
         }
     }
     ShellDialogs::install(nullptr);
+    DesktopNotifications::install(nullptr);
     DesktopServices::install(nullptr);
     TaskDialogs::install(nullptr);
     Prompter::install(nullptr);
