@@ -20,8 +20,8 @@ DesktopNotifications::Notice Counted(const QString &key, QStringList &ran)
     DesktopNotifications::Notice notice;
     notice.replaceKey = key;
     notice.title = QStringLiteral("Title");
-    notice.body = QStringLiteral("Body");
-    for (const QString action : {QStringLiteral("default"), QStringLiteral("snooze")})
+    notice.body = key;  // dunst shows identical notices as one
+    for (const QString &action : {QStringLiteral("default"), QStringLiteral("snooze")})
         notice.actions.append({action, action.toUpper(), [&ran, action] { ran.append(action); }});
     return notice;
 }
@@ -65,10 +65,10 @@ void TestNotifications::aNoticeCarriesWhatTheDesktopNeeds()
     const NotifyCall &call = bus.notifies.front();
     QCOMPARE(call.appName, ApplicationTitle);
     QCOMPARE(call.icon, QStringLiteral("ambrel-quillpad"));
-    QCOMPARE(call.hints.value(QStringLiteral("desktop-entry")), QStringLiteral("\"ambrel-quillpad\""));
+    QCOMPARE(call.hints.value(QStringLiteral("desktop-entry")), QStringLiteral("ambrel-quillpad"));
     QCOMPARE(call.hints.value(QStringLiteral("urgency")), QStringLiteral("2"));
     QCOMPARE(call.summary, QStringLiteral("Title"));
-    QCOMPARE(call.body, QStringLiteral("Body"));
+    QCOMPARE(call.body, QStringLiteral("one"));
     QCOMPARE(call.actions, (QStringList{"default", "DEFAULT", "snooze", "SNOOZE"}));
     QCOMPARE(call.replacesId, 0u);
     QCOMPARE(call.timeout, -1);
@@ -102,8 +102,10 @@ void TestNotifications::theSameKeyReplaces()
 
     // Sent again before the server said the first one's id: the first is closed once
     // it is known, so one stays.
-    QVERIFY(notifications.show(Counted(QStringLiteral("quick"), ran)));
-    QVERIFY(notifications.show(Counted(QStringLiteral("quick"), ran)));
+    DesktopNotifications::Notice quick = Counted(QStringLiteral("quick"), ran);
+    QVERIFY(notifications.show(quick));
+    quick.body = QStringLiteral("quick again");
+    QVERIFY(notifications.show(quick));
     QVERIFY(bus.waitForLog(QRegularExpression(QStringLiteral("member=NotificationClosed\\n\\s*uint32 \\d+\\n\\s*uint32 3"))));
     QCOMPARE(bus.displayed(), 3);
 }

@@ -156,8 +156,10 @@ public:
     {
         QSignalSpy more(&m_monitor, &QProcess::readyReadStandardOutput);
         while (notifies.size() < count) {
-            if (!more.wait(10000))
+            if (!more.wait(10000)) {
+                qWarning("%s", qPrintable(m_monitorLog));
                 return false;
+            }
         }
         return true;
     }
@@ -236,6 +238,7 @@ private:
         NotifyCall call;
         QStringList scalars;
         int depth = 0;
+        int arrays = 0;  // the actions come in the first, the hints in the second
         QString key;
         const QStringList lines = message.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         static const QRegularExpression value(QStringLiteral("^(?:variant\\s+)?(\\w+) (.*)$"));
@@ -243,6 +246,7 @@ private:
             const QString line = lines[i].trimmed();
             if (line.startsWith(QLatin1String("array ["))) {
                 ++depth;
+                ++arrays;
                 continue;
             }
             if (line == QLatin1String("]")) {
@@ -259,7 +263,7 @@ private:
                 text = text.mid(1, text.size() - 2);
             if (depth == 0) {
                 scalars.append(text);
-            } else if (scalars.size() == 5) {
+            } else if (arrays == 1) {
                 call.actions.append(text);
             } else if (key.isNull()) {
                 key = text;
@@ -268,14 +272,14 @@ private:
                 key = QString();
             }
         }
-        if (scalars.size() != 7)
+        if (scalars.size() != 6)
             return !mayBeCut;
         call.appName = scalars[0];
         call.replacesId = scalars[1].toUInt();
         call.icon = scalars[2];
         call.summary = scalars[3];
         call.body = scalars[4];
-        call.timeout = scalars[6].toInt();
+        call.timeout = scalars[5].toInt();
         notifies.append(call);
         return true;
     }

@@ -11,6 +11,7 @@
 #include "tasks/ui/dialogs/Dlg_taskReminder.h"
 #include "FrameFixture.h"
 
+#include <QComboBox>
 #include <QPushButton>
 #include <QTimer>
 
@@ -66,7 +67,7 @@ public:
         return query.field(QStringView(name)).asString();
     }
 
-    static TtaskReminderDlg *window() { return qobject_cast<TtaskReminderDlg *>(QApplication::activeModalWidget()); }
+    static TtaskReminderDlg *reminder() { return qobject_cast<TtaskReminderDlg *>(QApplication::activeModalWidget()); }
 
     ManualClock clock;
     WidgetPrompter desktop;
@@ -101,11 +102,11 @@ void TestReminderNotifications::markCompletePickedInTheServer()
     QVERIFY(f.notifications.available());
     const QString setFor = f.field(u"alarmTime");
     bus.whenNotified([&](const NotifyCall &) {
-        QVERIFY(RingFixture::window());
+        QVERIFY(RingFixture::reminder());
         QVERIFY(bus.pick(QStringLiteral(",mark-complete]")));
     });
     f.ring();
-    QVERIFY(!RingFixture::window());
+    QVERIFY(!RingFixture::reminder());
 
     QCOMPARE(bus.notifies.size(), 1);
     const NotifyCall &call = bus.notifies.front();
@@ -114,7 +115,7 @@ void TestReminderNotifications::markCompletePickedInTheServer()
     QCOMPARE(call.actions, (QStringList{"default", "Open", "snooze", "Snooze", "mark-complete", "Mark Complete",
                                         "open", "Open"}));
     QCOMPARE(call.hints.value(QStringLiteral("urgency")), QStringLiteral("2"));
-    QCOMPARE(call.hints.value(QStringLiteral("desktop-entry")), QStringLiteral("\"ambrel-quillpad\""));
+    QCOMPARE(call.hints.value(QStringLiteral("desktop-entry")), QStringLiteral("ambrel-quillpad"));
 
     // Stored as the box's tick stores it; the reminder's time stays.
     QCOMPARE(f.field(u"checkFlag"), QStringLiteral("1"));
@@ -129,7 +130,7 @@ void TestReminderNotifications::aClickOpensTheWindowThenSnooze()
     QVERIFY2(bus.start(true), qPrintable(bus.failure));
     RingFixture f(bus);
     bus.whenNotified([&](const NotifyCall &) {
-        TtaskReminderDlg *window = RingFixture::window();
+        TtaskReminderDlg *window = RingFixture::reminder();
         QVERIFY(window);
         QApplication::setActiveWindow(&f.window);
         QTRY_VERIFY(!window->isActiveWindow());
@@ -139,7 +140,7 @@ void TestReminderNotifications::aClickOpensTheWindowThenSnooze()
         QVERIFY(bus.pick(QStringLiteral(",snooze]")));
     });
     f.ring();
-    QVERIFY(!RingFixture::window());
+    QVERIFY(!RingFixture::reminder());
     QCOMPARE(f.field(u"alarmFlag"), QStringLiteral("1"));
     QCOMPARE(DateTimeToMs(f.field(u"alarmTime").toDouble()), DateTimeToMs(DefaultSnoozeUntil(DateTimeFromQt(Now))));
     QCOMPARE(f.field(u"checkFlag"), QStringLiteral("0"));
@@ -155,7 +156,7 @@ void TestReminderNotifications::anAnswerInTheWindowTakesTheNotificationBack()
         if (shown.isEmpty())
             QVERIFY(shown.wait());
         QCOMPARE(bus.displayed(), 1);
-        RingFixture::window()->btn_dismiss->click();
+        RingFixture::reminder()->btn_dismiss->click();
     });
     f.ring();
     QVERIFY(bus.waitForLog(QRegularExpression(QStringLiteral("member=NotificationClosed\\n\\s*uint32 %1\\n\\s*uint32 3")
@@ -170,13 +171,13 @@ void TestReminderNotifications::noServerTheWindowAlone()
     QVERIFY2(bus.start(false), qPrintable(bus.failure));
     RingFixture f(bus);
     QTimer::singleShot(0, [] {
-        TtaskReminderDlg *window = RingFixture::window();
+        TtaskReminderDlg *window = RingFixture::reminder();
         QVERIFY(window);
         window->comb_Snooze->setCurrentIndex(SnoozeEntries().indexOf(QStringLiteral("1 Hour")));
         window->btn_snooze->click();
     });
     f.ring();
-    QVERIFY(!RingFixture::window());
+    QVERIFY(!RingFixture::reminder());
     QCOMPARE(DateTimeToMs(f.field(u"alarmTime").toDouble()), DateTimeToMs(DateTimeFromQt(Now.addSecs(3600))));
     QVERIFY(bus.notifies.isEmpty());
 }
