@@ -317,10 +317,17 @@ void TestTaskDialogs::alarmWindow()
     QVERIFY(!dialog.parentWidget());
     QCOMPARE(m_desktop->sounds, QStringList{QStringLiteral("/sounds/Alarm.wav")});
 
-    // Neither Esc nor an Enter meant for another program makes it go away unanswered.
-    for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter}) {
-        QTest::keyClick(&dialog, key);
-        QVERIFY2(dialog.isVisible(), qPrintable(QTest::toString(key)));
+    // Neither Esc nor an Enter meant for another program makes it go away unanswered,
+    // even once it has the keyboard.
+    QApplication::setActiveWindow(&dialog);
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    for (QWidget *focus : {static_cast<QWidget *>(dialog.Memo1), static_cast<QWidget *>(dialog.btn_dismiss),
+                           static_cast<QWidget *>(dialog.btn_snooze)}) {
+        focus->setFocus();
+        for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter}) {
+            QTest::keyClick(QApplication::focusWidget(), key);
+            QVERIFY2(dialog.isVisible(), qPrintable(focus->objectName() + QLatin1Char(' ') + QTest::toString(key)));
+        }
     }
     QCOMPARE(m_desktop->sounds.size(), 1);
 }
