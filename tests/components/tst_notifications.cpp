@@ -72,7 +72,8 @@ void TestNotifications::aNoticeCarriesWhatTheDesktopNeeds()
     QCOMPARE(call.actions, (QStringList{"default", "DEFAULT", "snooze", "SNOOZE"}));
     QCOMPARE(call.replacesId, 0u);
     QCOMPARE(call.timeout, -1);
-    QVERIFY(shown.wait());
+    if (shown.isEmpty())
+        QVERIFY(shown.wait());
     QCOMPARE(bus.displayed(), 1);
 
     // Taken back: gone from the desktop, and its actions no longer run.
