@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QFileInfo>
 #include <QIcon>
 
 using namespace quillpad;
@@ -71,7 +72,12 @@ int main(int argc, char *argv[])
     Prompter::install(&prompter);
     FreedesktopServices desktop;
     DesktopServices::install(&desktop);
-    DesktopNotifications notifications(QDBusConnection::sessionBus());
+    // Only a bus the session names: without one the bus library would start a bus just
+    // for us, and on it a notification server nobody asked for.
+    const bool sessionBus = qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS") ||
+                            QFileInfo::exists(qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/bus"));
+    DesktopNotifications notifications(sessionBus ? QDBusConnection::sessionBus()
+                                                  : QDBusConnection(QStringLiteral("no session bus")));
     DesktopNotifications::install(&notifications);
     TaskDialogs::install(&prompter);
     ShellDialogs::install(&prompter);
