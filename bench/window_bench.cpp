@@ -180,7 +180,7 @@ int RunWindow(int argc, char *argv[])
     // opens and waits (the windowless answer would re-arm it for the next tick at once).
     struct AwayDialogs : TaskDialogs {
         QEventLoop *open = nullptr;
-        AlarmAnswer ringAlarm(const QString &, const QString &) override
+        AlarmAnswer ringAlarm(const QString &, const QString &, const QString &) override
         {
             QEventLoop window;
             open = &window;

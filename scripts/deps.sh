@@ -11,6 +11,7 @@ packages=(
   radicale qtkeychain-qt6-dev
   xvfb xauth xdotool python3
   openbox trayer wmctrl x11-utils
+  dunst dbus-daemon dbus-bin
   desktop-file-utils appstream
   bash-completion zsh fish
   chromium

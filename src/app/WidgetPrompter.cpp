@@ -139,9 +139,9 @@ bool WidgetPrompter::askColors(ColorChoice &choice)
     return AskModal<TColorSetDlg>(choice);
 }
 
-AlarmAnswer WidgetPrompter::ringAlarm(const QString &text, const QString &soundPath)
+AlarmAnswer WidgetPrompter::ringAlarm(const QString &taskId, const QString &text, const QString &soundPath)
 {
-    return TtaskReminderDlg::Ring(text, soundPath);
+    return TtaskReminderDlg::Ring(taskId, text, soundPath);
 }
 
 bool WidgetPrompter::askOptions(OptionsChoice &choice)

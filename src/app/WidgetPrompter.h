@@ -19,7 +19,7 @@ public:
     bool askReminder(ReminderChoice &choice) override;
     bool askDueDate(DueDateChoice &choice) override;
     bool askColors(ColorChoice &choice) override;
-    AlarmAnswer ringAlarm(const QString &text, const QString &soundPath) override;
+    AlarmAnswer ringAlarm(const QString &taskId, const QString &text, const QString &soundPath) override;
     bool askOptions(OptionsChoice &choice) override;
     void showAbout(WebLinks &links, const QString &version) override;
     void offerUpdate(WebLinks &links, AppSettings &settings) override;

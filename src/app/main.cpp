@@ -7,6 +7,7 @@
 #include "app/QuitOnSignal.h"
 #include "tasks/ui/Fr_qvTasks.h"
 #include "components/SingleInstance.h"
+#include "components/ui/DesktopNotifications.h"
 #include "components/ui/FreedesktopServices.h"
 #include "app/WidgetPrompter.h"
 
@@ -14,6 +15,7 @@
 #include "store/Paths.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QFileInfo>
 #include <QIcon>
 
@@ -77,6 +79,13 @@ int main(int argc, char *argv[])
     Prompter::install(&prompter);
     FreedesktopServices desktop;
     DesktopServices::install(&desktop);
+    // Only a bus the session names: without one the bus library would start a bus just
+    // for us, and on it a notification server nobody asked for.
+    const bool sessionBus = qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS") ||
+                            QFileInfo::exists(qEnvironmentVariable("XDG_RUNTIME_DIR") + QStringLiteral("/bus"));
+    DesktopNotifications notifications(sessionBus ? QDBusConnection::sessionBus()
+                                                  : QDBusConnection(QStringLiteral("no session bus")));
+    DesktopNotifications::install(&notifications);
     TaskDialogs::install(&prompter);
     ShellDialogs::install(&prompter);
 
@@ -105,6 +114,7 @@ int main(int argc, char *argv[])
         }
     }
     ShellDialogs::install(nullptr);
+    DesktopNotifications::install(nullptr);
     DesktopServices::install(nullptr);
     TaskDialogs::install(nullptr);
     Prompter::install(nullptr);

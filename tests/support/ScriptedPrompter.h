@@ -73,7 +73,7 @@ public:
     bool askReminder(ReminderChoice &choice) override { return answer(reminderAsked, reminderAnswers, choice); }
     bool askDueDate(DueDateChoice &choice) override { return answer(dueDateAsked, dueDateAnswers, choice); }
     bool askColors(ColorChoice &choice) override { return answer(colorsAsked, colorAnswers, choice); }
-    AlarmAnswer ringAlarm(const QString &text, const QString &soundPath) override
+    AlarmAnswer ringAlarm(const QString &, const QString &text, const QString &soundPath) override
     {
         alarms.append(text);
         alarmSounds.append(soundPath);

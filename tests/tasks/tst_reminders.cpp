@@ -47,6 +47,7 @@ class TestReminders : public QObject {
 private slots:
     void dueRemindersRingOneAfterAnotherInTreeOrder();
     void snoozeAndDismissAreStored();
+    void markCompleteFromTheNotification();
     void completeTasksNeverRing();
     void setReminderOnSeveralTasks();
     void setDueDateDeselects();
@@ -94,13 +95,38 @@ void TestReminders::snoozeAndDismissAreStored()
     QCOMPARE(f.node(QStringLiteral("a snoozed"))->info.alarmTime, inAWeek);
     QCOMPARE(f.field(QStringLiteral("{D}"), u"alarmFlag"), QStringLiteral("0"));
     QCOMPARE(f.field(QStringLiteral("{D}"), u"alarmTime").toDouble(), 0.0);
-    // A window closed without either button: still set, the zero time, rings next tick.
+    // A window closed without either button: snoozed by the default length, so the
+    // time is kept and it does not ring again at once.
     f.addReminder(QStringLiteral("{C}"), RootPid, QStringLiteral("closed"), Now);
     f.frame->ReloadTasks();
+    f.clock.set(Now.addSecs(30));
     f.tick();
     QCOMPARE(f.field(QStringLiteral("{C}"), u"alarmFlag"), QStringLiteral("1"));
+    const TDateTime snoozed = DateTimeFromQt(Now.addSecs(30 + 5 * 60));
+    QCOMPARE(DateTimeToMs(f.field(QStringLiteral("{C}"), u"alarmTime").toDouble()), DateTimeToMs(snoozed));
+    f.tick();
+    QCOMPARE(f.prompter.alarms.count(QStringLiteral("closed")), 1);
+    f.clock.set(Now.addSecs(30 + 5 * 60));
     f.tick();
     QCOMPARE(f.prompter.alarms.count(QStringLiteral("closed")), 2);
+}
+
+void TestReminders::markCompleteFromTheNotification()
+{
+    // Stored as a tick of the box stores it; the reminder stays as set, silent while
+    // the task is complete.
+    ReminderFixture f;
+    f.addReminder(QStringLiteral("{M}"), RootPid, QStringLiteral("done from the desktop"), Now);
+    const QString setFor = f.field(QStringLiteral("{M}"), u"alarmTime");
+    f.openActive();
+    f.prompter.alarmAnswers.enqueue({false, ZeroDateTime, true});
+    f.tick();
+    QCOMPARE(f.field(QStringLiteral("{M}"), u"checkFlag"), QStringLiteral("1"));
+    QVERIFY(f.node(QStringLiteral("done from the desktop"))->info.checkFlag);
+    QCOMPARE(f.field(QStringLiteral("{M}"), u"alarmFlag"), QStringLiteral("1"));
+    QCOMPARE(f.field(QStringLiteral("{M}"), u"alarmTime"), setFor);
+    f.tick();
+    QCOMPARE(f.prompter.alarms.size(), 1);
 }
 
 void TestReminders::completeTasksNeverRing()

@@ -9,7 +9,7 @@
 #include "tasks/ui/dialogs/Dlg_taskReminder.h"
 #include "support/RecordingDesktopServices.h"
 #include "support/ScriptedPrompter.h"
-#include "tasks/ui/dialogs/SnoozeChoices.h"
+#include "tasks/ui/SnoozeChoices.h"
 #include "tasks/StoredColor.h"
 #include "app/WidgetPrompter.h"
 
@@ -317,9 +317,18 @@ void TestTaskDialogs::alarmWindow()
     QVERIFY(!dialog.parentWidget());
     QCOMPARE(m_desktop->sounds, QStringList{QStringLiteral("/sounds/Alarm.wav")});
 
-    // Esc does not make it go away.
-    QTest::keyClick(&dialog, Qt::Key_Escape);
-    QVERIFY(dialog.isVisible());
+    // Neither Esc nor an Enter meant for another program makes it go away unanswered,
+    // even once it has the keyboard.
+    QApplication::setActiveWindow(&dialog);
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    for (QWidget *focus : {static_cast<QWidget *>(dialog.Memo1), static_cast<QWidget *>(dialog.btn_dismiss),
+                           static_cast<QWidget *>(dialog.btn_snooze)}) {
+        focus->setFocus();
+        for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter}) {
+            QTest::keyClick(QApplication::focusWidget(), key);
+            QVERIFY2(dialog.isVisible(), qPrintable(focus->objectName() + QLatin1Char(' ') + QTest::toString(key)));
+        }
+    }
     QCOMPARE(m_desktop->sounds.size(), 1);
 }
 
@@ -327,7 +336,7 @@ void TestTaskDialogs::alarmAnswers()
 {
     WidgetPrompter prompter;
     WhenShown<TtaskReminderDlg>([](TtaskReminderDlg *dialog) { dialog->btn_dismiss->click(); });
-    AlarmAnswer answer = prompter.ringAlarm(QStringLiteral("task"), QStringLiteral("a.wav"));
+    AlarmAnswer answer = prompter.ringAlarm(QStringLiteral("{T}"), QStringLiteral("task"), QStringLiteral("a.wav"));
     QCOMPARE(answer.dismissed, true);
     QCOMPARE(answer.next, ZeroDateTime);
 
@@ -335,7 +344,7 @@ void TestTaskDialogs::alarmAnswers()
         dialog->comb_Snooze->setCurrentIndex(SnoozeEntries().indexOf(QStringLiteral("2 Hours")));
         dialog->btn_snooze->click();
     });
-    answer = prompter.ringAlarm(QStringLiteral("task"), QStringLiteral("b.wav"));
+    answer = prompter.ringAlarm(QStringLiteral("{T}"), QStringLiteral("task"), QStringLiteral("b.wav"));
     QCOMPARE(answer.dismissed, false);
     QCOMPARE(Ms(answer.next), Ms(DateTimeFromQt(Now)) + 2 * 3'600'000);
     QCOMPARE(m_desktop->sounds, (QStringList{"a.wav", "b.wav"}));
@@ -348,13 +357,13 @@ void TestTaskDialogs::alarmAnswers()
 
 void TestTaskDialogs::alarmClosedOtherwise()
 {
-    // The window manager's close: the reminder stays on, with the zero date-time.
+    // The window manager's close answers nothing: the list snoozes by the default length.
     WidgetPrompter prompter;
     WhenShown<TtaskReminderDlg>([](TtaskReminderDlg *dialog) {
         dialog->comb_Snooze->setCurrentIndex(5);
         dialog->close();
     });
-    const AlarmAnswer answer = prompter.ringAlarm(QStringLiteral("task"), QString());
+    const AlarmAnswer answer = prompter.ringAlarm(QStringLiteral("{T}"), QStringLiteral("task"), QString());
     QCOMPARE(answer.dismissed, false);
     QCOMPARE(answer.next, ZeroDateTime);
 }

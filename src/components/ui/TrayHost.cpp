@@ -1,10 +1,12 @@
 #include "components/ui/TrayHost.h"
 
+#include "components/ui/DesktopNotifications.h"
 #include "components/ui/NotificationAreaWatcher.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QMenu>
+#include <QPointer>
 #include <QSystemTrayIcon>
 
 namespace quillpad {
@@ -130,6 +132,25 @@ void QtTrayHost::remove()
 
 void QtTrayHost::balloon(const QString &title, const QString &text, TQvBalloonHintIcon kind, int timeoutMs)
 {
+    // Through the notification server where one answers: Qt's own message carries no
+    // action there, and on a StatusNotifierItem desktop turns the icon into its picture.
+    DesktopNotifications &notifications = DesktopNotifications::instance();
+    if (notifications.available()) {
+        DesktopNotifications::Notice notice;
+        notice.replaceKey = QStringLiteral("balloon");
+        notice.title = title;
+        notice.body = text;
+        notice.urgency = kind == TQvBalloonHintIcon::bhiError ? DesktopNotifications::Urgency::Critical
+                                                              : DesktopNotifications::Urgency::Normal;
+        notice.timeoutMs = timeoutMs;
+        const QPointer<NotificationAreaWatcher> alive(m_area.get());  // the host goes with it
+        notice.actions.append({QStringLiteral("default"), QStringLiteral("Open"), [this, alive] {
+                                   if (alive && events.balloonClick)
+                                       events.balloonClick();
+                               }});
+        notifications.show(notice);
+        return;
+    }
     if (m_icon)
         m_icon->showMessage(title, text, MessageIconOf(kind), timeoutMs);
 }

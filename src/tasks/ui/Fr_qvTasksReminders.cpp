@@ -11,6 +11,7 @@
 #include "tasks/ui/TaskTreeView.h"
 #include "store/TaskStore.h"
 #include "store/pU_Funcs.h"
+#include "tasks/ui/SnoozeChoices.h"
 
 #include <QAction>
 
@@ -93,7 +94,7 @@ void TqvTasksFrame::Timer1Timer()
     m_alarmOpen = true;
     AlarmAnswer answer;
     try {
-        answer = TaskDialogs::instance().ringAlarm(due->info.content, m_context.alarmSoundPath);
+        answer = TaskDialogs::instance().ringAlarm(tid, due->info.content, m_context.alarmSoundPath);
     } catch (...) {
         m_alarmOpen = false;
         throw;
@@ -101,7 +102,15 @@ void TqvTasksFrame::Timer1Timer()
     m_alarmOpen = false;
 
     TaskNode *node = m_tree.findByTid(tid);
-    if (node) {
+    if (node && answer.completed) {
+        // Stored and shown as a tick of its box; the reminder stays, silent while complete.
+        if (!node->info.checkFlag)
+            VtTasksChecked(node, true);
+    } else if (node) {
+        // Left unanswered (closed by the window manager): never lost, never at once again.
+        const TDateTime now = Clock::nowDateTime();
+        if (!answer.dismissed && answer.next <= now)
+            answer.next = DefaultSnoozeUntil(now);
         m_store.storeAlarm(node->info, !answer.dismissed, answer.next);
         m_tree.noteReminder(node);
         m_model->refresh(node);

@@ -22,7 +22,7 @@ bool TaskDialogs::askColors(ColorChoice &)
     return false;
 }
 
-AlarmAnswer TaskDialogs::ringAlarm(const QString &, const QString &)
+AlarmAnswer TaskDialogs::ringAlarm(const QString &, const QString &, const QString &)
 {
     return {};
 }

@@ -26,9 +26,12 @@ struct ColorChoice {
     qint32 background = 0;
 };
 
+// Left without an answer (the window closed otherwise) it is neither dismissed nor
+// completed and its next time is zero: the list then snoozes it by the default length.
 struct AlarmAnswer {
     bool dismissed = false;
     TDateTime next = ZeroDateTime;  // when to ring again (zero when dismissed)
+    bool completed = false;         // "Mark Complete" in the desktop's notification
 };
 
 class TaskDialogs {
@@ -41,8 +44,9 @@ public:
     virtual bool askDueDate(DueDateChoice &choice);
     virtual bool askColors(ColorChoice &choice);
     // The alarm window for a task's text: plays the sound once and waits for Snooze or
-    // Dismiss. Without windows it answers as a window closed without either would.
-    virtual AlarmAnswer ringAlarm(const QString &text, const QString &soundPath);
+    // Dismiss; the desktop's notification for the same task offers Snooze, Mark Complete
+    // and Open. Without windows it answers as a window closed without either would.
+    virtual AlarmAnswer ringAlarm(const QString &taskId, const QString &text, const QString &soundPath);
 
     static TaskDialogs &instance();
     static void install(TaskDialogs *dialogs);  // nullptr restores the windowless answers

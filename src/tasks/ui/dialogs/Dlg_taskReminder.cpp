@@ -3,8 +3,9 @@
 #include "components/DesktopServices.h"
 #include "store/Clock.h"
 #include "store/GuardedConnect.h"
+#include "components/ui/DesktopNotifications.h"
 #include "components/ui/IconLists.h"
-#include "tasks/ui/dialogs/SnoozeChoices.h"
+#include "tasks/ui/SnoozeChoices.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -13,10 +14,24 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 
 namespace quillpad {
+
+namespace {
+
+// Our texts break lines with CR (or CR LF).
+QString ShownText(const QString &text)
+{
+    QString shown = text;
+    shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return shown;
+}
+
+}  // namespace
 
 TtaskReminderDlg::TtaskReminderDlg(const QString &text, const QString &soundPath, QWidget *parent)
     : QDialog(parent), m_text(text), m_soundPath(soundPath)
@@ -28,6 +43,8 @@ TtaskReminderDlg::TtaskReminderDlg(const QString &text, const QString &soundPath
     // close box included: the minimise box is the one asked for.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowStaysOnTopHint);
+    // The user may be typing in another program when it rings.
+    setAttribute(Qt::WA_ShowWithoutActivating);
 
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName(QStringLiteral("Memo1"));
@@ -45,6 +62,8 @@ TtaskReminderDlg::TtaskReminderDlg(const QString &text, const QString &soundPath
     btn_dismiss = new QPushButton(QStringLiteral("Dismiss"), this);
     btn_dismiss->setObjectName(QStringLiteral("btn_dismiss"));
     btn_dismiss->setToolTip(QStringLiteral("Dismiss reminder"));
+    // No default button: Enter pressed for something else must not answer it.
+    btn_dismiss->setAutoDefault(false);
 
     auto *snoozeLabel = new QLabel(QStringLiteral("Click \"Snooze\" to be alarmed again in:"), this);
     comb_Snooze = new QComboBox(this);
@@ -53,6 +72,7 @@ TtaskReminderDlg::TtaskReminderDlg(const QString &text, const QString &soundPath
     comb_Snooze->setCurrentIndex(0);
     btn_snooze = new QPushButton(QStringLiteral("Snooze"), this);
     btn_snooze->setObjectName(QStringLiteral("btn_snooze"));
+    btn_snooze->setAutoDefault(false);
 
     auto *layout = new QGridLayout(this);
     layout->addWidget(Memo1, 0, 0, 1, 2);
@@ -70,16 +90,13 @@ TtaskReminderDlg::TtaskReminderDlg(const QString &text, const QString &soundPath
 
 void TtaskReminderDlg::showEvent(QShowEvent *event)
 {
-    QString shown = m_text;
-    shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    Memo1->setPlainText(shown);
+    Memo1->setPlainText(ShownText(m_text));
     QDialog::showEvent(event);
     if (const QScreen *screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
-    // The program may be hidden in the tray and another program in front.
+    // The program may be hidden in the tray and another program in front: seen on top
+    // and flagged in the taskbar, but the keyboard stays with that program.
     raise();
-    activateWindow();
     QApplication::alert(this);
     DesktopServices::instance().playSound(m_soundPath);
 }
@@ -106,11 +123,55 @@ void TtaskReminderDlg::btn_dismissClick()
     accept();
 }
 
-AlarmAnswer TtaskReminderDlg::Ring(const QString &text, const QString &soundPath)
+void TtaskReminderDlg::openFromNotification()
+{
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+}
+
+void TtaskReminderDlg::snoozeFromNotification()
+{
+    m_answer.dismissed = false;
+    m_answer.next = DefaultSnoozeUntil(Clock::nowDateTime());
+    accept();
+}
+
+void TtaskReminderDlg::completeFromNotification()
+{
+    m_answer.completed = true;
+    accept();
+}
+
+AlarmAnswer TtaskReminderDlg::Ring(const QString &taskId, const QString &text, const QString &soundPath)
 {
     // No parent: the main window may be hidden, and the alarm must show regardless.
     TtaskReminderDlg dialog(text, soundPath);
+    const QPointer<TtaskReminderDlg> window(&dialog);
+    const auto act = [window](void (TtaskReminderDlg::*answer)()) {
+        return [window, answer] {
+            if (window)
+                (window.data()->*answer)();
+        };
+    };
+    DesktopNotifications::Notice notice;
+    notice.replaceKey = QStringLiteral("reminder ") + taskId;
+    notice.title = dialog.windowTitle();
+    notice.body = ShownText(text);
+    notice.urgency = DesktopNotifications::Urgency::Critical;
+    notice.actions = {
+        {QStringLiteral("default"), QStringLiteral("Open"), act(&TtaskReminderDlg::openFromNotification)},
+        {QStringLiteral("snooze"), QStringLiteral("Snooze"), act(&TtaskReminderDlg::snoozeFromNotification)},
+        {QStringLiteral("mark-complete"), QStringLiteral("Mark Complete"),
+         act(&TtaskReminderDlg::completeFromNotification)},
+        {QStringLiteral("open"), QStringLiteral("Open"), act(&TtaskReminderDlg::openFromNotification)},
+    };
+    // Without a server the window is the reminder alone.
+    DesktopNotifications &notifications = DesktopNotifications::instance();
+    notifications.show(notice);
     dialog.exec();
+    notifications.close(notice.replaceKey);
     return dialog.answer();
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 // "Task Reminder": the alarm window of a reminder that fell due. Shows the task's text,
 // plays the alarm sound once and waits for Snooze (ring again after the chosen time) or
-// Dismiss (switch the reminder off). It comes to the front over other programs, also
-// while the main window is hidden. Closed any other way (the window manager's close, for
-// one) it keeps the values it started with: the reminder stays set, with the zero
-// date-time, and rings again at once.
+// Dismiss (switch the reminder off). It shows above other programs, also while the main
+// window is hidden, but leaves the keyboard where it is: a key meant for another program
+// never answers it. Where the desktop has a notification server, a notification with
+// Snooze, Mark Complete and Open goes out with it; answering either closes the other.
+// Closed any other way (the window manager's close, for one) it answers nothing, and
+// the list snoozes the reminder by the default length.
 
 #include "tasks/ui/TaskDialogs.h"
 
@@ -25,8 +27,14 @@ public:
 
     AlarmAnswer answer() const { return m_answer; }
 
-    // Shows the window modally and gives the user's answer.
-    static AlarmAnswer Ring(const QString &text, const QString &soundPath);
+    // Shows the window modally, with the desktop's notification for the task where a
+    // server answers, and gives the user's answer.
+    static AlarmAnswer Ring(const QString &taskId, const QString &text, const QString &soundPath);
+
+    // The notification's actions.
+    void openFromNotification();
+    void snoozeFromNotification();
+    void completeFromNotification();
 
     QPlainTextEdit *Memo1;
     QLabel *Image1;

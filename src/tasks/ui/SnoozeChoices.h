@@ -18,4 +18,8 @@ qint64 SnoozeDurationMs(int index);
 // When a reminder snoozed at `now` with the entry at `index` rings again.
 TDateTime SnoozeUntil(TDateTime now, int index);
 
+// The same with the entry the list starts on: the snooze of the desktop notification,
+// and of an alarm window closed without an answer.
+TDateTime DefaultSnoozeUntil(TDateTime now);
+
 }  // namespace quillpad

@@ -1,4 +1,4 @@
-#include "tasks/ui/dialogs/SnoozeChoices.h"
+#include "tasks/ui/SnoozeChoices.h"
 
 #include <array>
 
@@ -50,6 +50,11 @@ TDateTime SnoozeUntil(TDateTime now, int index)
 {
     // Added in whole milliseconds, so a week is exactly seven days later.
     return MsToDateTime(DateTimeToMs(now) + SnoozeDurationMs(index));
+}
+
+TDateTime DefaultSnoozeUntil(TDateTime now)
+{
+    return SnoozeUntil(now, 0);
 }
 
 }  // namespace quillpad
