@@ -10,6 +10,7 @@
 #include "app/settings/IniFile.h"
 #include "components/DesktopServices.h"
 #include "components/SingleInstance.h"
+#include "components/ui/DesktopNotifications.h"
 #include "components/ui/QvFormState.h"
 #include "components/ui/QvTray.h"
 #include "store/AppError.h"
@@ -21,6 +22,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QHideEvent>
+#include <QPointer>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMenu>
@@ -73,6 +75,14 @@ void TmainFm::QvTrayIcon1HideWithoutTray()
     // Recorded first: the note may wait for the user.
     m_settings.recordKeepsRunningTold();
     emit hiddenWithoutTray(KeepsRunningTitle, KeepsRunningText);
+    // Clicking the note opens the window again. Without a notification server there is
+    // nobody to tell on screen: a box would wait over a window the user just closed.
+    const QPointer<TmainFm> self(this);
+    if (!DesktopNotifications::instance().send(KeepsRunningTitle, KeepsRunningText, [self] {
+            if (self)
+                self->bringForward();
+        }))
+        qInfo("%s: %s", qUtf8Printable(KeepsRunningTitle), qUtf8Printable(KeepsRunningText));
 }
 
 void TmainFm::hideEvent(QHideEvent *event)

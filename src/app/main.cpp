@@ -100,11 +100,6 @@ int main(int argc, char *argv[])
             window.setSingleInstance(&instance);
             QuitOnSignal(window);
             ConnectGuarded(&instance, &SingleInstance::activateRequested, &window, &TmainFm::bringForward);
-            // The note goes to the desktop's notifications once their client is in; until
-            // then it is only written out.
-            ConnectGuarded(&window, &TmainFm::hiddenWithoutTray, &window, [](const QString &title, const QString &text) {
-                qInfo("%s: %s", qUtf8Printable(title), qUtf8Printable(text));
-            });
             ConnectGuarded(&instance, &SingleInstance::reloadRequested, &window, [&window] {
                 if (TqvTasksFrame *frame = window.tasksFrame())
                     frame->requestReload();

@@ -2,7 +2,9 @@
 // menu and click, stay on top, the Options, run minimised and Exit.
 
 #include "ShellFixture.h"
+#include "components/ui/DesktopNotifications.h"
 #include "components/ui/QvTray.h"
+#include "support/NotificationBus.h"
 #include "tasks/ui/Fr_qvTasks.h"
 
 #include <QAction>
@@ -10,6 +12,7 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QMenu>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QtTest/qtestspontaneevent.h>
@@ -167,6 +170,28 @@ private slots:
         QVERIFY(f.window->isVisible());
         QVERIFY(!f.closeBox());
         QCOMPARE(notes.size(), 1);
+    }
+
+    // With a notification server the note goes there, and clicking it opens the window.
+    void withoutTrayTheNoteIsANotification()
+    {
+        if (!NotificationBus::toolsFound())
+            QSKIP("dbus-daemon, dbus-monitor or dunst is not installed");
+        NotificationBus bus;
+        QVERIFY2(bus.start(true), qPrintable(bus.failure));
+        DesktopNotifications notifications(*bus.bus);
+        DesktopNotifications::install(&notifications);
+        const auto uninstall = qScopeGuard([] { DesktopNotifications::install(nullptr); });
+        ShellFixture f(false);
+        f.showAndSettle();
+        QVERIFY(!f.closeBox());
+        QVERIFY(!f.window->isVisible());
+        QVERIFY(bus.waitForNotify(1));
+        QCOMPARE(bus.notifies.front().summary, TmainFm::KeepsRunningTitle);
+        QCOMPARE(bus.notifies.front().body, TmainFm::KeepsRunningText);
+        QVERIFY(bus.click());
+        QTRY_VERIFY(f.window->isVisible());
+        QVERIFY(f.prompter.messages.isEmpty());
     }
 
     void exitEndsEverything()
