@@ -63,7 +63,13 @@ void TestRowGeometry::rowsTopsAndHeights()
          {{2, 55}, {3, 65}, {4, 75}},
          {{1, 0, 2}}},
     };
+    QStringList wrong;  // every case is tried; what went wrong is told at the end
+    const auto check = [&](bool right, const QString &what) {
+        if (!right)
+            wrong.append(what);
+    };
     for (const Case &c : cases) {
+        const QString name = QString::fromLatin1(c.name);
         RowGeometry geometry;
         for (const TopLevel &top : c.rows) {
             geometry.addTopLevel(0, top.height, false);
@@ -74,19 +80,18 @@ void TestRowGeometry::rowsTopsAndHeights()
         }
         for (const auto &[row, height] : c.measured) {
             const bool changes = geometry.row(row).height != height;
-            QVERIFY2(geometry.setMeasured(row, height) == changes, c.name);
-            QVERIFY2(geometry.row(row).measured, c.name);
+            check(geometry.setMeasured(row, height) == changes && geometry.row(row).measured,
+                  QStringLiteral("%1: measuring row %2").arg(name).arg(row));
         }
-        QVERIFY2(geometry.totalHeight() == c.total, c.name);
+        check(geometry.totalHeight() == c.total, name + QStringLiteral(": total"));
         for (const auto &[y, row] : c.rowAt)
-            QVERIFY2(geometry.rowAt(y) == row, qPrintable(QStringLiteral("%1: y %2").arg(c.name).arg(y)));
+            check(geometry.rowAt(y) == row, QStringLiteral("%1: y %2").arg(name).arg(y));
         for (const auto &[row, top] : c.tops)
-            QVERIFY2(geometry.top(row) == top, qPrintable(QStringLiteral("%1: top of %2").arg(c.name).arg(row)));
-        for (const auto &[top, sub, row] : c.subRows) {
-            QVERIFY2(geometry.rowOfSubTask(top, sub) == row,
-                     qPrintable(QStringLiteral("%1: sub-task %2 of %3").arg(c.name).arg(sub).arg(top)));
-        }
+            check(geometry.top(row) == top, QStringLiteral("%1: top of %2").arg(name).arg(row));
+        for (const auto &[top, sub, row] : c.subRows)
+            check(geometry.rowOfSubTask(top, sub) == row, QStringLiteral("%1: sub-task %2 of %3").arg(name).arg(sub).arg(top));
     }
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
 }
 
 QTEST_GUILESS_MAIN(TestRowGeometry)

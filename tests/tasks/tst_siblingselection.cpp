@@ -61,6 +61,7 @@ void TestSiblingSelection::onlySiblingsStaySelected()
         {"no current: beside the first chosen", {}, "", {"b1", "A", "C"}, select, {"b1"}},
         {"deselecting is left alone", {"a1", "a2"}, "a1", {"a2"}, deselect, {"a1"}},
     };
+    QStringList wrong;  // every case is tried; what went wrong is told at the end
     for (const Case &c : cases) {
         SiblingSelectionModel selection(&model);
         if (!c.before.isEmpty()) {
@@ -73,8 +74,10 @@ void TestSiblingSelection::onlySiblingsStaySelected()
         for (const QModelIndex &row : selection.selectedRows())
             after.append(row.data().toString());
         after.sort();
-        QVERIFY2(after == c.after, qPrintable(QStringLiteral("%1: %2").arg(c.name, after.join(u' '))));
+        if (after != c.after)
+            wrong.append(QStringLiteral("%1: %2").arg(QString::fromLatin1(c.name), after.join(u' ')));
     }
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
 }
 
 QTEST_GUILESS_MAIN(TestSiblingSelection)

@@ -277,6 +277,7 @@ void TestTaskView::spaceTicksTheSelection()
         {"a ticked one stays ticked", {"a"}, {"a", "b"}, "b", {"a", "b"}},
         {"the focused row alone outside the selection", {}, {"a", "b"}, "c", {"c"}},
     };
+    QStringList wrong;  // every case is tried; what went wrong is told at the end
     for (const Case &c : cases) {
         EditFixture f;
         for (const QString name : {"a", "b", "c", "d"})
@@ -289,8 +290,10 @@ void TestTaskView::spaceTicksTheSelection()
         f.key(Qt::Key_Space);
         QStringList after = f.stored(QStringLiteral("checkFlag <> 0"));
         after.sort();
-        QVERIFY2(after == c.after, qPrintable(QStringLiteral("%1: %2").arg(c.name, after.join(u' '))));
+        if (after != c.after)
+            wrong.append(QStringLiteral("%1: %2").arg(QString::fromLatin1(c.name), after.join(u' ')));
     }
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
 }
 
 void TestTaskView::rowsAreExposedToScreenReaders()

@@ -134,6 +134,10 @@ void TaskRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
 
     QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &item, widget);
     textRect.setTop(option.rect.top() + 2);
+    // The style may give the text more room than the row was measured for: the lines
+    // are cut where they wrap in the room they get.
+    if (textRect.width() != textWidth(node->isTopLevel() ? 0 : 1))
+        item.text = presenter.shownText(node->info, RowPlace::of(*node), state, textRect.width());
     const QColor pen = presenter.textColor(node->info, RowPlace::of(*node), state);
     painter->setFont(item.font);
     painter->setPen(pen);

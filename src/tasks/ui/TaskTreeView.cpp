@@ -115,22 +115,25 @@ void TaskTreeView::relayout()
         const int estimate = estimatedHeight();
         const int tops = m_model->rowCount();
         m_rows.reserve(m_model->rowsInAll());
-        const auto kept = [&](const TaskNode *node) -> const KeptHeight * {
-            if (m_heights.isEmpty() || node->info.tid.isEmpty())
+        // A node is read only for the rows something is kept of, to see that it is the same task.
+        const auto kept = [&](const QModelIndex &index) -> const KeptHeight * {
+            if (m_heights.isEmpty())
                 return nullptr;
-            const auto found = m_heights.constFind(node->info.tid);
-            return found != m_heights.cend() && found->topLevel == node->isTopLevel() ? &*found : nullptr;
+            const auto found = m_heights.constFind(index.internalId());
+            if (found == m_heights.cend())
+                return nullptr;
+            const TaskNode *node = m_model->nodeAt(index);
+            return found->tid == node->info.tid && found->topLevel == node->isTopLevel() ? &*found : nullptr;
         };
         for (int r = 0; r < tops; ++r) {
             const QModelIndex top = m_model->index(r, 0);
-            const TaskNode *node = m_model->nodeAt(top);
-            const KeptHeight *height = kept(node);
+            const KeptHeight *height = kept(top);
             m_rows.addTopLevel(top.internalId(), height ? height->height : estimate, height != nullptr);
-            if (!m_expanded.isEmpty() && !node->info.tid.isEmpty() && m_expanded.contains(node->info.tid)) {
+            if (!m_expanded.isEmpty() && isExpanded(top)) {
                 const int children = m_model->rowCount(top);
                 for (int c = 0; c < children; ++c) {
                     const QModelIndex child = m_model->index(c, 0, top);
-                    const KeptHeight *childHeight = kept(m_model->nodeAt(child));
+                    const KeptHeight *childHeight = kept(child);
                     m_rows.addSubTask(child.internalId(), childHeight ? childHeight->height : estimate,
                                       childHeight != nullptr);
                 }
@@ -172,9 +175,9 @@ int TaskTreeView::estimatedHeight() const
     return fontMetrics().height() + 4;
 }
 
-QString TaskTreeView::taskIdOf(quintptr rowId)
+bool TaskTreeView::keepsHeightOf(const QString &tid) const
 {
-    return TaskTreeModel::nodeOfId(rowId)->info.tid;
+    return std::any_of(m_heights.cbegin(), m_heights.cend(), [&](const KeptHeight &kept) { return kept.tid == tid; });
 }
 
 void TaskTreeView::forgetHeights()
@@ -238,7 +241,7 @@ bool TaskTreeView::measure(int row) const
     const int height = std::max(1, itemDelegateForIndex(index)->sizeHint(option, index).height());
     const TaskNode *node = m_model->nodeAt(index);
     if (!node->info.tid.isEmpty())
-        m_heights.insert(node->info.tid, {height, node->isTopLevel()});
+        m_heights.insert(m_rows.row(row).id, {node->info.tid, height, node->isTopLevel()});
     return m_rows.setMeasured(row, height);
 }
 
@@ -392,7 +395,10 @@ void TaskTreeView::scrollTo(const QModelIndex &index, ScrollHint hint)
 bool TaskTreeView::isExpanded(const QModelIndex &index) const
 {
     const TaskNode *node = m_model ? m_model->nodeAt(index) : nullptr;
-    return node && !node->info.tid.isEmpty() && m_expanded.contains(node->info.tid);
+    if (!node || m_expanded.isEmpty())
+        return false;
+    const auto open = m_expanded.constFind(index.internalId());
+    return open != m_expanded.cend() && *open == node->info.tid;
 }
 
 void TaskTreeView::setExpanded(const QModelIndex &index, bool expanded)
@@ -401,9 +407,9 @@ void TaskTreeView::setExpanded(const QModelIndex &index, bool expanded)
         isExpanded(index) == expanded || m_model->nodeAt(index)->info.tid.isEmpty())
         return;
     if (expanded)
-        m_expanded.insert(m_model->nodeAt(index)->info.tid);
+        m_expanded.insert(index.internalId(), m_model->nodeAt(index)->info.tid);
     else
-        m_expanded.remove(m_model->nodeAt(index)->info.tid);
+        m_expanded.remove(index.internalId());
     // The rows are made again once, however many rows open in one go.
     if (m_model->rowCount(index) > 0) {
         m_rowsPending = true;
@@ -424,12 +430,14 @@ std::vector<TaskNode *> TaskTreeView::openInLayoutChange(const std::vector<TaskN
     for (TaskNode *node : nodes) {
         if (!node->isTopLevel() || (open && node->children.empty()) || node->info.tid.isEmpty())
             continue;
-        if (m_expanded.contains(node->info.tid) == open)
+        const quintptr id = TaskTreeModel::idOf(node);
+        const auto was = m_expanded.constFind(id);
+        if ((was != m_expanded.cend() && *was == node->info.tid) == open)
             continue;
         if (open)
-            m_expanded.insert(node->info.tid);
+            m_expanded.insert(id, node->info.tid);
         else
-            m_expanded.remove(node->info.tid);
+            m_expanded.remove(id);
         changed.push_back(node);
     }
     return changed;
@@ -520,7 +528,7 @@ void TaskTreeView::dataChanged(const QModelIndex &topLeft, const QModelIndex &bo
     if (topLeft.isValid() && bottomRight.isValid() && topLeft.parent() == bottomRight.parent()) {
         for (int r = topLeft.row(); r <= bottomRight.row(); ++r) {
             const QModelIndex index = m_model->index(r, 0, topLeft.parent());
-            m_heights.remove(m_model->nodeAt(index)->info.tid);
+            m_heights.remove(index.internalId());
             const int row = rowOf(index);
             if (row >= 0)
                 m_rows.unmeasure(row);
@@ -557,11 +565,8 @@ void TaskTreeView::forgetGoing(const std::vector<quintptr> &ids)
     // The tasks go (the nodes are still there to ask): what is kept of them goes too,
     // and the hot node must not outlive its node.
     for (const quintptr id : ids) {
-        const QString tid = taskIdOf(id);
-        if (!tid.isEmpty()) {
-            m_heights.remove(tid);
-            m_expanded.remove(tid);
-        }
+        m_heights.remove(id);
+        m_expanded.remove(id);
         if (m_hotNode && TaskTreeModel::idOf(m_hotNode) == id)
             m_hotNode = nullptr;
     }

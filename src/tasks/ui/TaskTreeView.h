@@ -11,7 +11,6 @@
 #include <QAbstractItemView>
 #include <QHash>
 #include <QPointer>
-#include <QSet>
 
 #include <vector>
 
@@ -55,7 +54,7 @@ public:
     QModelIndex shownRow(int row) const;
     int shownRowOf(const QModelIndex &index) const { return rowOf(index); }
     // Whether the height measured for the row of that task is kept.
-    bool keepsHeightOf(const QString &tid) const { return m_heights.contains(tid); }
+    bool keepsHeightOf(const QString &tid) const;
 
     // Drag and drop inside the tree, as a drag over a row and a drop on it ask: whether
     // a drop may land on the node (none: blank space), and the drop itself.
@@ -136,16 +135,16 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
-    // A measured height kept by task: good while the task stays at its level (the text
-    // wraps narrower under a parent) and its text and the view's width stay as they are.
+    // A measured height, for its task alone: good while the task stays at its level (the
+    // text wraps narrower under a parent) and its text and the view's width stay as they are.
     struct KeptHeight {
+        QString tid;
         int height;
         bool topLevel;
     };
 
     void setHotNode(TaskNode *node);
     void setLineStep();
-    static QString taskIdOf(quintptr rowId);
 
     // The shown rows, made again from the model; the row that was at the top of the
     // view (saved before the change) stays where it was when it is still shown.
@@ -173,10 +172,12 @@ private:
     mutable RowGeometry m_rows;
     bool m_rowsPending = false;
     bool m_settingOffset = false;
-    // Kept by task id, not by node: a node freed and another made at its address must
-    // not find the old one's height or open state. Heights outlive filters.
-    mutable QHash<QString, KeptHeight> m_heights;
-    QSet<QString> m_expanded;  // open top-level rows
+    // What is kept of a row belongs to its task: each entry holds the task id and answers
+    // only for it, so a node freed and another made at its address never finds the old
+    // one's height or open state. Found by the row's id, so that laying out 100,000 rows
+    // reads no node that nothing is kept of. Heights outlive filters.
+    mutable QHash<quintptr, KeptHeight> m_heights;
+    QHash<quintptr, QString> m_expanded;  // open top-level rows, with their task ids
     QPersistentModelIndex m_anchor;
     int m_anchorInside = 0;
     int m_indentation = 20;
