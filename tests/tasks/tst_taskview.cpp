@@ -274,7 +274,7 @@ void TestTaskView::spaceTicksTheSelection()
     const std::vector<Case> cases{
         {"every selected row ticked", {}, {"a", "b", "c"}, "b", {"a", "b", "c"}},
         {"every selected row cleared", {"a", "c"}, {"a", "b", "c"}, "a", {}},
-        {"a ticked one stays ticked", {"a"}, {"a", "b"}, "b", {"a", "b"}},
+        {"a ticked one stays ticked", {"a"}, {"a", "b", "c"}, "b", {"a", "b", "c"}},
         {"the focused row alone outside the selection", {}, {"a", "b"}, "c", {"c"}},
     };
     QStringList wrong;  // every case is tried; what went wrong is told at the end
