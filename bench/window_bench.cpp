@@ -3,6 +3,9 @@
 // search keystroke (it opens the parents of matching sub-tasks), the median keystroke,
 // clearing the search, the CPU the program takes while idle, and the peak memory. Beside them: reading the
 // same rows once with the bare SQLite C API.
+// A second child times one very long task (a megabyte pasted from the clipboard) beside
+// a one-line one: the paste, a resize of the window, F2 and finishing the edit, each up
+// to the repaint that shows it.
 // Usage: quillpad-bench-window [tasks] [repetitions] [data-folder]
 // With a data folder the database is made there and kept, for profiling the child
 // (QUILLPAD_HOME=<folder> quillpad-bench-window --child).
@@ -17,10 +20,14 @@
 #include "tasks/ui/TaskTreeModel.h"
 #include "tasks/ui/TaskTreeView.h"
 #include "tasks/ui/TaskDialogs.h"
+#include "tasks/ui/TaskTextEditor.h"
 #include "store/Clock.h"
 #include "store/DateTime.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QKeyEvent>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -216,12 +223,111 @@ int RunWindow(int argc, char *argv[])
     return 0;
 }
 
+// Starts the window and waits for the loaded list to be painted.
+bool StartWindow(TmainFm &window)
+{
+    if (!window.FormCreate())
+        return false;
+    window.show();
+    while (!window.tasksFrame() || window.tasksFrame()->model()->rowCount() == 0 || !window.isVisible())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+    return true;
+}
+
+// About a megabyte of text in lines of words, as a pasted log or document would be.
+QString LongText(int bytes)
+{
+    QString text;
+    text.reserve(bytes + 100);
+    for (int line = 0; text.size() < bytes; ++line)
+        text += QStringLiteral("line %1 of a long pasted text, with words that wrap at the width\r\n").arg(line);
+    return text;
+}
+
+// The long-task child: prints "<name>_<kind>_ms <figure>" for a one-line task and for the
+// long one.
+int RunLongTask(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    TmainFm window;
+    window.resize(800, 600);
+    if (!StartWindow(window))
+        return 1;
+    TqvTasksFrame *frame = window.tasksFrame();
+    TaskTreeView *view = frame->treeView();
+    auto *paste = frame->findChild<QAction *>(QStringLiteral("Action_PasteTask"));
+    const auto settle = [&] {
+        QCoreApplication::processEvents();
+        view->viewport()->repaint();
+    };
+    const auto sendKey = [](QWidget *to, int key, Qt::KeyboardModifiers modifiers) {
+        QKeyEvent press(QEvent::KeyPress, key, modifiers);
+        QCoreApplication::sendEvent(to, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+        QCoreApplication::sendEvent(to, &release);
+    };
+    const std::pair<const char *, QString> kinds[] = {{"line", QStringLiteral("one line pasted")},
+                                                      {"long", LongText(1 << 20)}};
+    for (const auto &[kind, text] : kinds) {
+        const auto print = [kind](const char *name, double ms) {
+            std::printf("%s_%s_ms %.2f\n", name, kind, ms);
+        };
+        QGuiApplication::clipboard()->setText(text);
+        view->setFocus();
+        QElapsedTimer timer;
+        timer.start();
+        paste->trigger();
+        // The new task is the last top-level row: shown, selected and painted.
+        const QModelIndex pasted = frame->model()->index(frame->model()->rowCount() - 1, 0);
+        view->setCurrentIndex(pasted);
+        view->scrollTo(pasted);
+        settle();
+        print("paste", timer.nsecsElapsed() / 1e6);
+
+        std::vector<double> resizes;
+        for (int i = 0; i < 6; ++i) {
+            timer.restart();
+            window.resize(i % 2 ? 800 : 760, 600);
+            settle();
+            resizes.push_back(timer.nsecsElapsed() / 1e6);
+        }
+        print("resize", Median(resizes));
+
+        timer.restart();
+        sendKey(view, Qt::Key_F2, Qt::NoModifier);
+        while (!view->editor())
+            QCoreApplication::processEvents();
+        settle();
+        view->editor()->repaint();
+        print("edit", timer.nsecsElapsed() / 1e6);
+
+        auto *editor = qobject_cast<TaskTextEditor *>(view->editor());
+        editor->moveCursor(QTextCursor::End);
+        timer.restart();
+        sendKey(editor, Qt::Key_X, Qt::NoModifier);
+        editor->repaint();
+        print("type", timer.nsecsElapsed() / 1e6);
+
+        timer.restart();
+        sendKey(editor, Qt::Key_Return, Qt::ControlModifier);
+        while (view->editor())
+            QCoreApplication::processEvents();
+        settle();
+        print("finish", timer.nsecsElapsed() / 1e6);
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char *argv[])
 {
     if (argc > 1 && QByteArray(argv[1]) == "--child")
         return RunWindow(argc, argv);
+    if (argc > 1 && QByteArray(argv[1]) == "--child-long")
+        return RunLongTask(argc, argv);
 
     QCoreApplication app(argc, argv);
     const int tasks = argc > 1 ? std::max(1, atoi(argv[1])) : 100000;
@@ -239,7 +345,7 @@ int main(int argc, char *argv[])
     const QString pristine = folder.filePath(QStringLiteral("pristine.qvb"));
     QFile::copy(database, pristine);
 
-    std::map<QByteArray, std::vector<double>> figures;
+    std::map<QByteArray, std::vector<double>> figures, longFigures;
     std::vector<double> firstPaint, raw;
     long rss = 0;
     for (int i = 0; i < repetitions; ++i) {
@@ -267,6 +373,18 @@ int main(int argc, char *argv[])
                 figures[parts[0]].push_back(parts[1].toDouble());
         }
         raw.push_back(RawReadMs(database));
+
+        QFile::remove(database);
+        QFile::copy(pristine, database);
+        QProcess longTask;
+        longTask.setProcessEnvironment(environment);
+        longTask.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child-long")});
+        longTask.waitForFinished(600000);
+        for (const QByteArray &line : longTask.readAllStandardOutput().split('\n')) {
+            const QList<QByteArray> parts = line.split(' ');
+            if (parts.size() == 2)
+                longFigures[parts[0]].push_back(parts[1].toDouble());
+        }
     }
     // A kept folder holds the file as it was made, for profiling runs of the child.
     QFile::remove(database);
@@ -292,6 +410,22 @@ int main(int argc, char *argv[])
     std::printf("%-46s %10.1f us\n", "the reminder check of one tick", figure("check_us"));
     std::printf("%-46s %10.1f ms CPU per idle minute\n", "idle (a due reminder's window waiting)",
                 figure("idle_cpu_ms"));
+    std::printf("\na task of 1 MB (%d lines) beside one of a line, in the same list (medians, ms)\n",
+                static_cast<int>(LongText(1 << 20).count(QLatin1Char('\n'))));
+    std::printf("%-46s %10s %10s %8s\n", "operation", "1 MB", "one line", "ratio");
+    double slowest = 0;
+    for (const auto &[name, label] : std::initializer_list<std::pair<const char *, const char *>>{
+             {"paste", "paste, shown and painted"},
+             {"resize", "resize of the window"},
+             {"edit", "F2: the editor open and painted"},
+             {"type", "a key typed at the end"},
+             {"finish", "Ctrl+Enter: stored, shown and painted"}}) {
+        const double ours = Median(longFigures[QByteArray(name) + "_long_ms"]);
+        const double line = Median(longFigures[QByteArray(name) + "_line_ms"]);
+        slowest = std::max(slowest, ours);
+        std::printf("%-46s %10.1f %10.1f %8.2f\n", label, ours, line, ours / std::max(line, 0.01));
+    }
+    std::printf("goal: each under 100 ms for the 1 MB task %s\n", slowest < 100 ? "met" : "MISSED");
     std::printf("peak resident memory of the program: %.1f MB\n", rss / 1024.0);
     std::printf("goals: start < 600 ms %s; every keystroke < 30 ms %s; median < 15 ms %s; idle < 200 ms %s\n",
                 Median(firstPaint) < 600 ? "met" : "MISSED",

@@ -3,6 +3,7 @@
 #include "store/DateText.h"
 #include "store/pU_Funcs.h"
 #include "tasks/Contrast.h"
+#include "tasks/RowTextClip.h"
 #include "tasks/StoredColor.h"
 #include "tasks/TaskTree.h"
 
@@ -133,11 +134,20 @@ RowFill RowPresenter::background(const TTaskInfo &info, const RowPlace &place, c
     return {place.position % 2 == 0 ? RowBackground::TopLevelEven : RowBackground::TopLevelOdd, {}};
 }
 
+QString RowPresenter::shownText(const TTaskInfo &info, const RowPlace &place, const RowState &state,
+                                int textWidth) const
+{
+    // The editor's row is as tall as the view at most: lines past that need no measuring.
+    const int line = std::max(1, QFontMetrics(m_view.font).lineSpacing());
+    const int lines = state.editing ? std::max(MaxRowLines, m_view.viewHeight / line + 1) : MaxRowLines;
+    return ClipToLines(text(info, place, state), m_view.font, textWidth, lines).text;
+}
+
 int RowPresenter::height(const TTaskInfo &info, const RowPlace &place, const RowState &state, int textWidth) const
 {
     const QFontMetrics metrics(m_view.font);
     const bool oneLine = m_view.listView && !state.expanded && !state.editing;
-    const QString shown = oneLine ? QStringLiteral("1") : text(info, place, state);
+    const QString shown = oneLine ? QStringLiteral("1") : shownText(info, place, state, textWidth);
     const int wrapped = metrics.boundingRect(QRect(0, 0, textWidth, 1 << 20), Qt::TextWordWrap, shown).height() + 4;
     const int line = metrics.boundingRect(QStringLiteral("l")).height();
     if (state.editing)

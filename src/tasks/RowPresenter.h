@@ -87,6 +87,11 @@ public:
     // row's background.
     QColor textColor(const TTaskInfo &info, const RowPlace &place, const RowState &state) const;
     RowFill background(const TTaskInfo &info, const RowPlace &place, const RowState &state) const;
+    // A row shows at most this many lines of its text, the last ending in an ellipsis
+    // when more follows; the editor shows all of it.
+    static constexpr int MaxRowLines = 12;
+    // The text as the row paints it, wrapped at the given width: the first lines only.
+    QString shownText(const TTaskInfo &info, const RowPlace &place, const RowState &state, int textWidth) const;
     // The row's height when its text wraps at the given width.
     int height(const TTaskInfo &info, const RowPlace &place, const RowState &state, int textWidth) const;
 

@@ -16,9 +16,12 @@
 
 #include "tasks/ui/TaskTextEditor.h"
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QTest>
 #include <QMainWindow>
+
+#include <memory>
 
 namespace quillpad {
 
@@ -77,6 +80,9 @@ public:
     TqvTasksFrame &open()
     {
         frame = new TqvTasksFrame(context, &window);
+        // Every change the list makes to its model must keep the model whole.
+        modelTester = std::make_unique<QAbstractItemModelTester>(
+            frame->model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
         window.setCentralWidget(frame);
         window.resize(446, 545);
         window.show();
@@ -132,6 +138,7 @@ public:
     QMainWindow window;
     FrameContext context;
     TqvTasksFrame *frame = nullptr;
+    std::unique_ptr<QAbstractItemModelTester> modelTester;  // goes before the frame's model
 };
 
 // The same, shown in an active window, with the keys and the editor at hand.

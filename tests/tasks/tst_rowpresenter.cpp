@@ -73,6 +73,15 @@ TTaskInfo Task(const QString &content, bool checked = false, Due due = Due::None
     return info;
 }
 
+// "line 1" to "line n", CR LF between them.
+QString Lines(int count)
+{
+    QStringList lines;
+    for (int i = 1; i <= count; ++i)
+        lines.append(QStringLiteral("line %1").arg(i));
+    return lines.join(QStringLiteral("\r\n"));
+}
+
 }  // namespace
 
 class TestRowPresenter : public QObject {
@@ -88,6 +97,8 @@ private slots:
     void background_data();
     void background();
     void height();
+    void shownText_data();
+    void shownText();
     void contrast_data();
     void contrast();
 };
@@ -309,6 +320,56 @@ void TestRowPresenter::height()
     RowView low = View(true);
     low.viewHeight = 3 * line;
     QCOMPARE(RowPresenter(low).height(task, {}, editing, 60), 2 * line);
+
+    // A row is as tall as its first lines at most, however long the task.
+    const int twelve = tree.height(Task(Lines(RowPresenter::MaxRowLines)), {}, {}, 1000);
+    QVERIFY(twelve > tree.height(Task(Lines(RowPresenter::MaxRowLines - 1)), {}, {}, 1000));
+    QCOMPARE(tree.height(Task(Lines(40)), {}, {}, 1000), twelve);
+    QCOMPARE(tree.height(Task(Lines(100000)), {}, {}, 1000), twelve);
+    QCOMPARE(tree.height(Task(QString(1 << 20, u'w')), {}, {}, 1000), tree.height(Task("w"), {}, {}, 1000));
+}
+
+void TestRowPresenter::shownText_data()
+{
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<bool>("editing");
+    QTest::addColumn<QString>("shown");  // empty: the content as it is
+    QTest::addColumn<int>("longest");    // of what shows, when cut
+
+    const QString ellipsis(QChar(0x2026));
+    const QString megabyteOfWords = QStringLiteral("word ").repeated(200000);
+    QTest::newRow("a short task") << QStringLiteral("buy milk") << false << QString() << 0;
+    QTest::newRow("twelve lines") << Lines(12) << false << QString() << 0;
+    QTest::newRow("twelve lines and a break") << Lines(12) + QStringLiteral("\r\n") << false << QString() << 0;
+    QTest::newRow("thirteen lines") << Lines(13) << false << Lines(11) + QStringLiteral("\r\nline 12") + ellipsis << 0;
+    QTest::newRow("a megabyte of lines") << Lines(120000) << false << Lines(11) + QStringLiteral("\r\nline 12") + ellipsis
+                                         << 0;
+    QTest::newRow("a megabyte in one word") << QString(1 << 20, u'x') << false << QString() << 4000;
+    QTest::newRow("a megabyte of words") << megabyteOfWords << false << QString() << 4000;
+    QTest::newRow("the editor's row shows more") << Lines(30) << true << QString() << 0;
+}
+
+void TestRowPresenter::shownText()
+{
+    QFETCH(QString, content);
+    QFETCH(bool, editing);
+    QFETCH(QString, shown);
+    QFETCH(int, longest);
+
+    RowView view = View();
+    view.viewHeight = 40 * QFontMetrics(view.font).lineSpacing();
+    RowState state;
+    state.editing = editing;
+    const QString text = RowPresenter(view).shownText(Task(content), {}, state, 400);
+    if (longest > 0) {
+        // Cut somewhere inside the text's first characters, ending in an ellipsis.
+        QVERIFY(text.size() <= longest);
+        QVERIFY(text.endsWith(QChar(0x2026)));
+        QVERIFY(content.startsWith(text.chopped(1).trimmed()));
+        QVERIFY(text.size() > 20);
+    } else {
+        QCOMPARE(text, shown.isEmpty() ? content : shown);
+    }
 }
 
 void TestRowPresenter::contrast_data()

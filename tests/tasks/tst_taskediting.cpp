@@ -171,6 +171,9 @@ void TestTaskEditing::tallTasksCanBeReadAndEdited()
     TqvTasksFrame &frame = f.openActive();
     TaskTreeView *tree = frame.treeView();
     QWidget *viewport = tree->viewport();
+    // A row shows its first lines only: in a view lower than those it is still taller.
+    f.window.resize(f.window.width(), f.window.height() - viewport->height() + 8 * tree->fontMetrics().height());
+    QCoreApplication::processEvents();
     const QRect view = viewport->rect();
     const auto rowOf = [&](const QString &content) { return tree->visualRect(frame.model()->indexOf(f.node(content))); };
     QVERIFY(rowOf(first).height() > view.height());
@@ -494,15 +497,15 @@ void TestTaskEditing::deleteKeepsTheOtherRowsAsTheyAre()
     // Two runs of neighbouring rows: b and c, then e. What the view measured of them goes
     // with them, before another task can take their place in memory.
     const QList<TaskNode *> going{f.node(QStringLiteral("b")), f.node(QStringLiteral("c")), f.node(QStringLiteral("e"))};
-    std::vector<quintptr> goingIds;
+    QStringList goingIds;
     for (TaskNode *node : going) {
-        goingIds.push_back(TaskTreeModel::idOf(node));
+        goingIds.push_back(node->info.tid);
         QVERIFY(frame.treeView()->keepsHeightOf(goingIds.back()));
     }
     frame.treeView()->selectNodes(going, nullptr);
     f.prompter.setNextAnswer(PromptButton::Ok);
     frame.action(QStringLiteral("Action_TaskDelete"))->trigger();
-    for (const quintptr id : goingIds)
+    for (const QString &id : std::as_const(goingIds))
         QVERIFY(!frame.treeView()->keepsHeightOf(id));
     QCOMPARE(f.stored(), (QStringList{"a", "d", "f", "f's child"}));
     QCOMPARE(f.shownRows(), (QStringList{"a", "d", "f", "  f's child"}));
@@ -538,11 +541,11 @@ void TestTaskEditing::deleteKeepsTheOtherRowsAsTheyAre()
     const qsizetype resetsBefore = resets.size();
     goingIds.clear();
     for (TaskNode *node : everyOther)
-        goingIds.push_back(TaskTreeModel::idOf(node));
+        goingIds.push_back(node->info.tid);
     frame.treeView()->selectNodes(everyOther, nullptr);
     f.prompter.setNextAnswer(PromptButton::Ok);
     frame.action(QStringLiteral("Action_TaskDelete"))->trigger();
-    for (const quintptr id : goingIds)
+    for (const QString &id : std::as_const(goingIds))
         QVERIFY(!frame.treeView()->keepsHeightOf(id));
     QCOMPARE(f.stored().size(), 2 + 2 + 70);
     const QStringList shown = f.shownRows();

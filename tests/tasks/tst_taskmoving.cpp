@@ -238,12 +238,12 @@ void TestTaskMoving::dragOverRules()
     f.frame->treeView()->collapseAll();
     f.selectNodes({QStringLiteral("A"), QStringLiteral("C")});
     TaskTreeView *view = f.frame->treeView();
-    QVERIFY(view->dragOver(nullptr));                          // blank space
-    QVERIFY(!view->dragOver(f.node(QStringLiteral("A"))));      // the first selected task
-    QVERIFY(view->dragOver(f.node(QStringLiteral("C"))));       // another selected task
-    QVERIFY(view->dragOver(f.node(QStringLiteral("B"))));
+    QVERIFY(view->acceptsDropOn(nullptr));                          // blank space
+    QVERIFY(!view->acceptsDropOn(f.node(QStringLiteral("A"))));      // the first selected task
+    QVERIFY(view->acceptsDropOn(f.node(QStringLiteral("C"))));       // another selected task
+    QVERIFY(view->acceptsDropOn(f.node(QStringLiteral("B"))));
     QVERIFY(view->isExpanded(f.frame->model()->indexOf(f.node(QStringLiteral("B")))));  // hovering opens it
-    QVERIFY(view->dragOver(f.node(QStringLiteral("b1"))));
+    QVERIFY(view->acceptsDropOn(f.node(QStringLiteral("b1"))));
 }
 
 void TestTaskMoving::dropRules()

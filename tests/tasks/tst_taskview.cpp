@@ -23,6 +23,7 @@ private slots:
     void filterAndEditKeepSelectionExpansionAndPlace();
     void rowsAreExposedToScreenReaders();
     void aTickIsPaintedWhenEveryRowStaysShown();
+    void spaceTicksTheSelection();
     void rowChangesKeepTheModelWhole();
     void theListOpensAtItsFirstTask();
 };
@@ -162,6 +163,9 @@ void TestTaskView::tallLastRowOfALongListCanBeRead()
     f.add({"", "", tall, false, false});
     TqvTasksFrame &frame = f.open();
     TaskTreeView *view = frame.treeView();
+    // A row shows its first lines only: in a view lower than those it is still taller.
+    f.window.resize(f.window.width(), f.window.height() - view->viewport()->height() + 8 * view->fontMetrics().height());
+    QCoreApplication::processEvents();
     const QRect shown = view->viewport()->rect();
     const auto rowOfTall = [&] { return view->visualRect(frame.model()->indexOf(f.node(tall))); };
 
@@ -254,6 +258,42 @@ void TestTaskView::aTickIsPaintedWhenEveryRowStaysShown()
     QApplication::processEvents();
     QVERIFY(f.node(QStringLiteral("second"))->info.checkFlag);
     QVERIFY(counter.paints > 0);
+}
+
+// Space acts on the selection the focused row is part of, as Mark Complete does: the
+// focused row's box says which way.
+void TestTaskView::spaceTicksTheSelection()
+{
+    struct Case {
+        const char *name;
+        QStringList ticked;
+        QStringList selected;
+        QString current;
+        QStringList after;
+    };
+    const std::vector<Case> cases{
+        {"every selected row ticked", {}, {"a", "b", "c"}, "b", {"a", "b", "c"}},
+        {"every selected row cleared", {"a", "c"}, {"a", "b", "c"}, "a", {}},
+        {"a ticked one stays ticked", {"a"}, {"a", "b", "c"}, "b", {"a", "b", "c"}},
+        {"the focused row alone outside the selection", {}, {"a", "b"}, "c", {"c"}},
+    };
+    QStringList wrong;  // every case is tried; what went wrong is told at the end
+    for (const Case &c : cases) {
+        EditFixture f;
+        for (const QString name : {"a", "b", "c", "d"})
+            f.add({"", "", name, c.ticked.contains(name), false});
+        TqvTasksFrame &frame = f.openActive();
+        QList<TaskNode *> selected;
+        for (const QString &name : c.selected)
+            selected.append(f.node(name));
+        frame.treeView()->selectNodes(selected, f.node(c.current));
+        f.key(Qt::Key_Space);
+        QStringList after = f.stored(QStringLiteral("checkFlag <> 0"));
+        after.sort();
+        if (after != c.after)
+            wrong.append(QStringLiteral("%1: %2").arg(QString::fromLatin1(c.name), after.join(u' ')));
+    }
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
 }
 
 void TestTaskView::rowsAreExposedToScreenReaders()

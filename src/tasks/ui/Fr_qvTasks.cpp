@@ -16,6 +16,8 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QComboBox>
+#include <QDragMoveEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -318,30 +320,34 @@ void TqvTasksFrame::wireTree()
     VtTasks->setIconSize(QSize(16, 16));
 
     ConnectGuarded(VtTasks, &TaskTreeView::selectionChangedByUser, this, &TqvTasksFrame::VtTasksChange);
-    // The view calls these from its own event handlers: each runs guarded too.
-    VtTasks->editCheck = [this](TaskNode *node) {
+    // The view asks these from its own event handlers: each runs guarded too. A question
+    // the view needs answered comes with its event, whose accept flag is the answer.
+    connect(VtTasks, &TaskTreeView::editRequested, this, [this](TaskNode *node) {
         if (readOnly())
-            return false;
+            return;
         bool editNow = false;
         RunGuarded([&] { editNow = VtTasksEditing(node); });
-        return editNow;
-    };
-    VtTasks->editorClosed = [this](TaskNode *node, bool cancelled, bool typed, const QString &text) {
-        RunGuarded([&] { editorClosed(node, cancelled, typed, text); });
-    };
-    VtTasks->keyHandler = [this](QKeyEvent *event) {
+        if (editNow)
+            VtTasks->openEditor(node);
+    });
+    connect(VtTasks, &TaskTreeView::editorClosed, this,
+            [this](TaskNode *node, bool cancelled, bool typed, const QString &text) {
+                RunGuarded([&] { editorClosed(node, cancelled, typed, text); });
+            });
+    connect(VtTasks, &TaskTreeView::keyPressed, this, [this](QKeyEvent *event) {
         bool handled = true;  // a key whose handler failed is used up
         RunGuarded([&] { handled = VtTasksKeyDown(event); });
-        return handled;
-    };
-    VtTasks->dragOver = [this](TaskNode *node) {
-        if (readOnly())
-            return false;
+        event->setAccepted(handled);
+    });
+    connect(VtTasks, &TaskTreeView::dragMovedOver, this, [this](TaskNode *node, QDragMoveEvent *event) {
         bool accepted = false;
-        RunGuarded([&] { accepted = VtTasksDragOver(node); });
-        return accepted;
-    };
-    VtTasks->dropOn = [this](TaskNode *node) { RunGuarded([this, node] { VtTasksDragDrop(node); }); };
+        if (!readOnly())
+            RunGuarded([&] { accepted = VtTasksDragOver(node); });
+        if (!accepted)
+            event->ignore();
+    });
+    ConnectGuarded(VtTasks, &TaskTreeView::droppedOn, this, &TqvTasksFrame::VtTasksDragDrop);
+    ConnectGuarded(VtTasks, &TaskTreeView::checkRequested, this, &TqvTasksFrame::checkTasks);
     ConnectGuarded(m_model, &TaskTreeModel::checkToggled, this, &TqvTasksFrame::VtTasksChecked);
     ConnectGuarded(VtTasks, &TaskTreeView::hotNodeChanged, this, &TqvTasksFrame::VtTasksHotChange);
     ConnectGuarded(VtTasks, &TaskTreeView::doubleClickedAt, this, &TqvTasksFrame::VtTasksDblClick);

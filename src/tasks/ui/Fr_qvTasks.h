@@ -170,6 +170,8 @@ private:
     void Action_TaskEditExecute();
     void Action_TaskDeleteExecute();
     void Action_TaskCompleteExecute();
+    // Ticks or clears the tasks in one write batch (Mark Complete, Space on a selection).
+    void checkTasks(const QList<TaskNode *> &nodes, bool checked);
     void showAllIfCompleteOnly();
     void startNewTask(TaskNode *parent);
     void enterEdit(TaskNode *node);  // every way into an edit comes here

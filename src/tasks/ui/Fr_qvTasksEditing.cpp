@@ -278,9 +278,14 @@ void TqvTasksFrame::VtTasksChecked(TaskNode *node, bool checked)
 void TqvTasksFrame::Action_TaskCompleteExecute()
 {
     const QList<TaskNode *> selected = VtTasks->selectedNodes();
-    if (FEditNode || selected.isEmpty())
+    if (!selected.isEmpty())
+        checkTasks(selected, !selected.front()->info.checkFlag);
+}
+
+void TqvTasksFrame::checkTasks(const QList<TaskNode *> &selected, bool checked)
+{
+    if (FEditNode || selected.isEmpty() || readOnly())
         return;
-    const bool checked = !selected.front()->info.checkFlag;
     // Each changed task is written as a check of its box would write it; the view is
     // filtered once for all of them, and the writes share one disk flush.
     QList<TaskNode *> changing;

@@ -59,6 +59,26 @@ QSize TaskRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModel
     return {width, m_frame->VtTasksMeasureItem(*node, width)};
 }
 
+QString TaskRowDelegate::displayText(const QVariant &, const QLocale &) const
+{
+    return {};  // rowOption gives the text that shows, without going over all of it
+}
+
+QStyleOptionViewItem TaskRowDelegate::rowOption(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QStyleOptionViewItem item = option;
+    initStyleOption(&item, index);
+    // The style lays out all the text it is given, for every rectangle it is asked for:
+    // it gets what the row shows, so a task of a megabyte costs what a page does.
+    if (const TaskNode *node = NodeOf(index)) {
+        RowState state = m_frame->rowState(*node, option.state & QStyle::State_Selected);
+        item.text = m_frame->rowPresenter().shownText(node->info, RowPlace::of(*node), state,
+                                                      textWidth(node->isTopLevel() ? 0 : 1));
+        item.text.replace(QLatin1Char('\n'), QChar::LineSeparator);  // as the style lays out lines
+    }
+    return item;
+}
+
 QStyleOptionViewItem TaskRowDelegate::firstLine(const QStyleOptionViewItem &row) const
 {
     // Check box and icon sit at the top of a multi-line row, in a band one line high.
@@ -77,11 +97,10 @@ void TaskRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     }
     m_frame->VtTasksBeforeCellPaint(*painter, option.rect, *node);
 
-    QStyleOptionViewItem item = option;
-    initStyleOption(&item, index);
     const RowPresenter presenter = m_frame->rowPresenter();
     RowState state = m_frame->rowState(*node, option.state & QStyle::State_Selected);
     state.enabled = option.state & QStyle::State_Enabled;
+    QStyleOptionViewItem item = rowOption(option, index);
     item.font = presenter.font(node->info, state);
     const int image = RowIconIndex(presenter.icon(node->info));
     item.icon = image >= 0 ? IconList::small().icon(image) : QIcon();
@@ -115,6 +134,10 @@ void TaskRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
 
     QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &item, widget);
     textRect.setTop(option.rect.top() + 2);
+    // The style may give the text more room than the row was measured for: the lines
+    // are cut where they wrap in the room they get.
+    if (textRect.width() != textWidth(node->isTopLevel() ? 0 : 1))
+        item.text = presenter.shownText(node->info, RowPlace::of(*node), state, textRect.width());
     const QColor pen = presenter.textColor(node->info, RowPlace::of(*node), state);
     painter->setFont(item.font);
     painter->setPen(pen);
@@ -161,8 +184,7 @@ void TaskRowDelegate::setModelData(QWidget *, QAbstractItemModel *, const QModel
 void TaskRowDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,
                                            const QModelIndex &index) const
 {
-    QStyleOptionViewItem item = option;
-    initStyleOption(&item, index);
+    const QStyleOptionViewItem item = rowOption(option, index);
     const QWidget *widget = option.widget;
     QStyle *style = widget ? widget->style() : QApplication::style();
     QRect area = style->subElementRect(QStyle::SE_ItemViewItemText, &item, widget);
@@ -188,9 +210,7 @@ bool TaskRowDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, cons
         return false;
     const QWidget *widget = option.widget;
     QStyle *style = widget ? widget->style() : QApplication::style();
-    QStyleOptionViewItem item = option;
-    initStyleOption(&item, index);
-    const QStyleOptionViewItem band = firstLine(item);
+    const QStyleOptionViewItem band = firstLine(rowOption(option, index));
     const QRect checkRect = style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &band, widget);
     if (!checkRect.contains(mouse->position().toPoint()))
         return false;

@@ -21,6 +21,7 @@ public:
     TaskRowDelegate(TqvTasksFrame *frame, TaskTreeView *view);
 
     void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QString displayText(const QVariant &value, const QLocale &locale) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void setEditorData(QWidget *editor, const QModelIndex &index) const override;
@@ -33,6 +34,8 @@ public:
     int textWidth(int level) const;
 
 private:
+    // The row's style option, with the text as the row shows it.
+    QStyleOptionViewItem rowOption(const QStyleOptionViewItem &option, const QModelIndex &index) const;
     QStyleOptionViewItem firstLine(const QStyleOptionViewItem &row) const;
 
     TqvTasksFrame *m_frame;

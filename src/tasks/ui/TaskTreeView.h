@@ -1,15 +1,17 @@
 #pragma once
 // The tree control of the task list. It lays out only what is on screen: the shown rows
 // (top-level rows and the sub-tasks of expanded ones) are a flat list whose heights are
-// measured when a row first comes into view and kept until the row changes, so a list of
-// any length scrolls by pixels and tall rows can be read line by line. Hover tracking,
-// sibling-only selection, a right click that selects, a double click that does not expand.
+// measured when a row first comes into view and kept, by task, until the row changes, so
+// a list of any length scrolls by pixels and tall rows can be read line by line. Hover
+// tracking, sibling-only selection, a right click that selects, a double click that does
+// not expand. What the list decides (editing, keys, drops, ticks) it hears by signals.
+
+#include "tasks/RowGeometry.h"
 
 #include <QAbstractItemView>
 #include <QHash>
 #include <QPointer>
 
-#include <functional>
 #include <vector>
 
 namespace quillpad {
@@ -51,20 +53,16 @@ public:
     int shownRowCount() const;
     QModelIndex shownRow(int row) const;
     int shownRowOf(const QModelIndex &index) const { return rowOf(index); }
-    // Whether the height measured for the row of that id is kept.
-    bool keepsHeightOf(quintptr id) const { return m_heights.contains(id); }
+    // Whether the height measured for the row of that task is kept.
+    bool keepsHeightOf(const QString &tid) const;
 
-    // Editing. Every request to edit (the F2 key) goes to the check first; the list
-    // opens the editor itself with openEditor. When an editor closes, the list hears
-    // how: kept (with the text, and whether anything was typed) or cancelled.
-    std::function<bool(TaskNode *)> editCheck;
-    std::function<void(TaskNode *node, bool cancelled, bool typed, const QString &text)> editorClosed;
-    // Drag and drop inside the tree: may a drop land on the node (none: blank space),
-    // and the drop itself. Drops from other programs are refused.
-    std::function<bool(TaskNode *)> dragOver;
-    std::function<void(TaskNode *)> dropOn;
-    // Keys the list handles before the tree does; true when handled.
-    std::function<bool(QKeyEvent *)> keyHandler;
+    // Drag and drop inside the tree, as a drag over a row and a drop on it ask: whether
+    // a drop may land on the node (none: blank space), and the drop itself.
+    bool acceptsDropOn(TaskNode *node);
+    void dropOn(TaskNode *node) { emit droppedOn(node); }
+
+    // Editing: F2 asks the list (editRequested), which opens the editor with openEditor,
+    // now or later.
     bool openEditor(TaskNode *node);
     TaskNode *editingNode() const { return m_editingNode; }
     QWidget *editor() const { return m_editor; }  // the open editor, if any
@@ -88,6 +86,20 @@ signals:
     void doubleClickedAt(const QPoint &viewportPosition);
     void contextMenuAt(const QPoint &viewportPosition);
     void selectionChangedByUser();
+    // F2 on a row.
+    void editRequested(TaskNode *node);
+    // The editor closed: kept (with the text, and whether anything was typed) or cancelled.
+    void editorClosed(TaskNode *node, bool cancelled, bool typed, const QString &text);
+    // Space on a row of a selection of several: tick or clear them all.
+    void checkRequested(const QList<TaskNode *> &nodes, bool checked);
+    // These ask a question that must be answered before the event returns: the answer is
+    // the event's accept flag, as in Qt's own key and drag handling. A key press arrives
+    // ignored: a receiver that handles it accepts it. A drag over a row (none: blank
+    // space) arrives accepted: a receiver that refuses the drop there ignores it. Drops
+    // from other programs are refused before they get here.
+    void keyPressed(QKeyEvent *event);
+    void dragMovedOver(TaskNode *node, QDragMoveEvent *event);
+    void droppedOn(TaskNode *node);
 
 protected:
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
@@ -123,16 +135,16 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
-    // A shown row: 16 bytes, as there may be 100,000 of them.
-    struct Row {
-        quintptr id;  // the index's internal id
-        int height;   // measured, or the estimate while not yet measured
-        bool measured;
+    // A measured height, for its task alone: good while the task stays at its level (the
+    // text wraps narrower under a parent) and its text and the view's width stay as they are.
+    struct KeptHeight {
+        QString tid;
+        int height;
+        bool topLevel;
     };
 
     void setHotNode(TaskNode *node);
     void setLineStep();
-    void keepSiblingsOnly();
 
     // The shown rows, made again from the model; the row that was at the top of the
     // view (saved before the change) stays where it was when it is still shown.
@@ -151,27 +163,26 @@ private:
     bool measure(int row) const;
     // Measures the rows from the one at the offset down to the bottom of the view.
     bool measureFrom(int offset) const;
-    void updatePositions() const;
     void updateScrollRange();
     QRect rowRect(int row) const;  // the whole width of the row, branch included
     QStyleOptionViewItem rowOption(int row) const;
     bool onBranch(int row, const QPoint &point) const;
 
     TaskTreeModel *m_model = nullptr;
-    mutable std::vector<Row> m_rows;
-    std::vector<int> m_topRows;       // the shown row of each top-level row
-    mutable std::vector<int> m_tops;  // top of each row in content pixels, and the end
-    mutable bool m_positionsDirty = true;
+    mutable RowGeometry m_rows;
     bool m_rowsPending = false;
     bool m_settingOffset = false;
-    mutable QHash<quintptr, int> m_heights;  // measured heights by the row's node, kept across filters
-    QHash<quintptr, bool> m_expanded;  // expanded top-level rows, by node
+    // What is kept of a row belongs to its task: each entry holds the task id and answers
+    // only for it, so a node freed and another made at its address never finds the old
+    // one's height or open state. Found by the row's id, so that laying out 100,000 rows
+    // reads no node that nothing is kept of. Heights outlive filters.
+    mutable QHash<quintptr, KeptHeight> m_heights;
+    QHash<quintptr, QString> m_expanded;  // open top-level rows, with their task ids
     QPersistentModelIndex m_anchor;
     int m_anchorInside = 0;
     int m_indentation = 20;
 
     TaskNode *m_hotNode = nullptr;
-    bool m_pruning = false;
     bool m_opening = false;
     TaskNode *m_editingNode = nullptr;
     QPointer<QWidget> m_editor;
