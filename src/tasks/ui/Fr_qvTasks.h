@@ -15,6 +15,7 @@
 #include "tasks/TaskTree.h"
 
 #include <QPoint>
+#include <QDate>
 #include <QTimer>
 #include <QWidget>
 
@@ -279,6 +280,8 @@ private:
     int FTipKind = 0;
     bool m_reloadPending = false;
     bool m_trayHintDue = false;  // a count in the tray's hint is told once the change is done
+    qint64 m_trayHintChanges = -1;  // the database's changes and the day the hint counted
+    QDate m_trayHintDay;
     QStringList m_storedChanges;  // ids of tasks whose rows wait for the database's state
     // Text typed into an edit that could not be stored: the editor opens again with it.
     std::optional<QString> m_unstoredText;

@@ -244,7 +244,7 @@ void TqvTasksFrame::storeExpandedFromFilter(Slice slice)
     // few milliseconds' worth at a time, each its own transaction, and the next slice
     // waits for the keys typed meanwhile.
     constexpr qsizetype Chunk = 64;
-    constexpr qint64 SliceNs = 5'000'000;
+    constexpr qint64 SliceNs = 10'000'000;
     QElapsedTimer spent;
     spent.start();
     QStringList tids;
@@ -381,16 +381,28 @@ QString TqvTasksFrame::tipText() const
 
 void TqvTasksFrame::scheduleTrayHint()
 {
-    // The counts in the tray's hint follow once a whole series of changes is done.
-    if (!std::exchange(m_trayHintDue, true))
-        QMetaObject::invokeMethod(this, [this] { RunGuarded([this] { UpdateTrayHint(); }); }, Qt::QueuedConnection);
+    // The counts in the tray's hint follow once a whole series of changes is done. A
+    // search or a move of the selection changes nothing they count: no walk over the list.
+    if (std::exchange(m_trayHintDue, true))
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_trayHintDue = false;
+            if (m_context.connection && m_context.connection->totalChanges() == m_trayHintChanges &&
+                Clock::now().date() == m_trayHintDay)
+                return;
+            RunGuarded([this] { UpdateTrayHint(); });
+        },
+        Qt::QueuedConnection);
 }
 
 void TqvTasksFrame::UpdateTrayHint()
 {
-    m_trayHintDue = false;
+    m_trayHintChanges = m_context.connection ? m_context.connection->totalChanges() : -1;
+    m_trayHintDay = Clock::now().date();
     const QString hint = IncompleteTasksSummary(m_store, m_context.settings->startup().hintSize,
-                                                CountOpenTasks(m_tree, Clock::now().date()));
+                                                CountOpenTasks(m_tree, m_trayHintDay));
     if (m_context.tray)
         m_context.tray->setHint(hint);
 }
