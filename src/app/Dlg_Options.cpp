@@ -105,8 +105,16 @@ QWidget *TOptionsDlg::syncPage(const SyncSettings &sync)
     Edt_SyncServer = Field(page, "Edt_SyncServer", sync.server, QStringLiteral("https://cloud.example.org"));
     Edt_SyncUser = Field(page, "Edt_SyncUser", sync.user, {});
     // The password is kept in the desktop's keyring; the field only ever takes a new one.
-    Edt_SyncPassword = Field(page, "Edt_SyncPassword", {}, QStringLiteral("unchanged"));
+    // It says "unchanged" only once the keyring has answered that one is there.
+    Edt_SyncPassword = Field(page, "Edt_SyncPassword", {}, QStringLiteral("none stored"));
     Edt_SyncPassword->setEchoMode(QLineEdit::Password);
+    if (!sync.server.isEmpty() && !sync.user.isEmpty()) {
+        QPointer<QLineEdit> field(Edt_SyncPassword);
+        SyncService::instance().readPassword(sync, [field](const QString &password, const QString &) {
+            if (field && !password.isEmpty())
+                field->setPlaceholderText(QStringLiteral("unchanged"));
+        });
+    }
     Cmb_SyncCollection = new QComboBox(page);
     Cmb_SyncCollection->setObjectName(QStringLiteral("Cmb_SyncCollection"));
     Cmb_SyncCollection->setEditable(true);

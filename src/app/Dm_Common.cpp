@@ -31,7 +31,7 @@ TcommonDm::TcommonDm(QObject *parent)
       Action_Suggestion(Make(this, "Action_Suggestion", QStringLiteral("&Make a Suggestion"))),
       Action_Website(Make(this, "Action_Website", QStringLiteral("&Visit Ambrel Website"))),
       Action_Update(Make(this, "Action_Update", QStringLiteral("Check for &Update"))),
-      Action_Resources(Make(this, "Action_Resources", QStringLiteral("Get Free Resources"))),
+      Action_Resources(Make(this, "Action_Resources", QStringLiteral("Get Free &Resources"))),
       Action_About(Make(this, "Action_About", QStringLiteral("&About")))
 {
     Action_UiStayOnTop->setCheckable(true);

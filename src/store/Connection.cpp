@@ -53,9 +53,12 @@ CREATE TABLE IF NOT EXISTS tasks (
     dueTime REAL
 );
 CREATE INDEX IF NOT EXISTS tasks_by_parent ON tasks(pid);
--- Serves the tray summary in order without sorting; its condition is written exactly
--- as the summary query writes it, so the planner can match the two.
-CREATE INDEX IF NOT EXISTS tasks_incomplete_by_content ON tasks(content) WHERE checkFlag=False;
+-- Serves the tray summary without sorting, in the list's order: ASCII letters as capitals
+-- (SQLite's upper() folds no others), then code points. Its condition is written exactly
+-- as the summary query writes it, so the planner can match the two. The index by the
+-- text itself sorted lower case after every capital.
+DROP INDEX IF EXISTS tasks_incomplete_by_content;
+CREATE INDEX IF NOT EXISTS tasks_incomplete_by_folded_content ON tasks(upper(content)) WHERE checkFlag=False;
 CREATE TABLE IF NOT EXISTS memos (
     mid TEXT PRIMARY KEY,
     pid TEXT,
@@ -129,7 +132,7 @@ const QStringList TaskColumns{"tid", "pid", "content", "checkFlag", "dueFlag", "
                               "textColor", "backgroundColor", "createTime", "editTime", "checkTime",
                               "alarmTime", "dueTime"};
 const QStringList MemoColumns{"mid", "pid", "content", "assignTime", "createTime", "editTime"};
-const QStringList OwnIndexes{"tasks_by_parent", "tasks_incomplete_by_content"};
+const QStringList OwnIndexes{"tasks_by_parent", "tasks_incomplete_by_folded_content", "tasks_incomplete_by_content"};
 const QStringList OwnSyncObjects{"sync_state", "sync_tombstones", "sync_meta", "sync_others", "sync_task_deleted",
                                  "sync_task_inserted"};
 
@@ -325,6 +328,7 @@ void Connection::openAs(const QString &path, Access access, Companions had)
                                    nullptr);
     m_db = db;
     m_path = path;
+    m_folder = QFile::encodeName(QFileInfo(path).absolutePath());
     try {
         if (rc != SQLITE_OK)
             raise(QStringLiteral("Unable to open the task database %1").arg(path));
@@ -450,6 +454,7 @@ QString Connection::withReadOnlyReason(const QString &reason, int code) const
 
 void Connection::beginTransaction()
 {
+    foldLogWhenDiskIsLow();
     execute(QStringLiteral("BEGIN IMMEDIATE"));
 }
 
@@ -467,6 +472,25 @@ void Connection::rollback() noexcept
 qint64 Connection::totalChanges() const
 {
     return m_db ? sqlite3_total_changes64(m_db) : 0;
+}
+
+void Connection::beforeStep(sqlite3_stmt *statement)
+{
+    if (sqlite3_get_autocommit(m_db) && !sqlite3_stmt_readonly(statement))
+        foldLogWhenDiskIsLow();
+}
+
+void Connection::foldLogWhenDiskIsLow() noexcept
+{
+    // Below what the log grows to before SQLite folds it in by itself (1000 pages).
+    constexpr unsigned long long Low = 4 * 1024 * 1024;
+    struct statvfs space {};
+    if (!m_db || m_readOnly || ::statvfs(m_folder.constData(), &space) != 0 ||
+        static_cast<unsigned long long>(space.f_bavail) * space.f_frsize >= Low)
+        return;
+    // The next write starts the log again from its beginning once every frame is in the
+    // file. When the file itself has to grow and cannot, this fails and changes nothing.
+    sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
 }
 
 bool Connection::inTransaction() const

@@ -6,6 +6,7 @@
 #include <QString>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace quillpad {
 
@@ -42,6 +43,10 @@ public:
 
     bool inTransaction() const;
 
+    // Call before a statement runs: one that writes on its own, outside a transaction,
+    // first makes room as a transaction's start does.
+    void beforeStep(sqlite3_stmt *statement);
+
     // Raises the database's current error, prefixed with what was being done.
     [[noreturn]] void raise(const QString &doing) const;
 
@@ -66,6 +71,12 @@ private:
     void openAs(const QString &path, Access access, Companions had);
     void openForReadingOnFullDisk(const QString &path, Companions had);
     static void removeMadeCompanions(const QString &path, Companions had);
+
+    // On a disk with little room left, a write would grow the log, which fails when the
+    // disk is full: folding the log into the file first lets the write reuse the log's
+    // space. That is what lets tasks still be deleted to free room.
+    void foldLogWhenDiskIsLow() noexcept;
+    QByteArray m_folder;
 
     void createSchema();
     // A write refused on a read-only database says why the database is read-only.

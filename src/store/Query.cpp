@@ -42,12 +42,13 @@ void Bind(sqlite3_stmt *stmt, int parameter, const Query::Value &value)
 }
 
 // Binds one row of values and runs the statement to its end; the rows it changed.
-int RunBound(const Connection &connection, sqlite3_stmt *stmt, const Query::Parameters &values)
+int RunBound(Connection &connection, sqlite3_stmt *stmt, const Query::Parameters &values)
 {
     sqlite3_reset(stmt);
     int parameter = 1;
     for (const Query::Value &value : values)
         Bind(stmt, parameter++, value);
+    connection.beforeStep(stmt);
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
     }
@@ -210,6 +211,7 @@ void Query::execute()
         next = tail;
         if (!statement.stmt)
             continue;  // blank or comment
+        m_connection.beforeStep(statement.stmt);
         int rc;
         while ((rc = sqlite3_step(statement.stmt)) == SQLITE_ROW) {
         }
@@ -419,6 +421,7 @@ void Query::post()
         Bind(stmt, parameter++, *value);
     if (m_state == State::Edit)
         Bind(stmt, parameter, m_current[m_keyIndex]);
+    m_connection.beforeStep(stmt);
     if (sqlite3_step(stmt) != SQLITE_DONE)
         m_connection.raise(QString());
     if (m_state == State::Edit && sqlite3_changes(db) != 1)

@@ -257,10 +257,10 @@ bool TaskStore::idInUse(const QString &id)
 
 QStringList TaskStore::incompleteTexts(int limit)
 {
-    // The condition is written as the partial index's is, so the planner reads that
-    // index in order instead of sorting.
+    // The condition and the order are written as the partial index's are, so the
+    // planner reads that index in order instead of sorting.
     Query query(m_connection);
-    query.open(QStringLiteral("select content from tasks where checkFlag=False order by content ASC"), {});
+    query.open(QStringLiteral("select content from tasks where checkFlag=False order by upper(content) ASC"), {});
     QStringList texts;
     while (texts.size() < limit && !query.eof()) {
         texts.append(query.field(u"content").asString());

@@ -64,7 +64,8 @@ public:
     bool holdsNothing();
     // Whether a task has this id, or names it as its parent.
     bool idInUse(const QString &id);
-    // The texts of the first `limit` incomplete rows, in byte order of the text.
+    // The texts of the first `limit` incomplete rows, in the list's order: ASCII letters
+    // as capitals, then code point order.
     QStringList incompleteTexts(int limit);
 
     // Stores a new task under info.pid with info.content: a new id, not complete, no

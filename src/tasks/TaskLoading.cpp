@@ -59,10 +59,27 @@ void LoadTaskTree(TaskTree &tree, TaskStore &store)
     store.load(builder);
 }
 
-QString IncompleteTasksSummary(TaskStore &store, int hintSize)
+OpenTaskCounts CountOpenTasks(const TaskTree &tree, const QDate &today)
+{
+    OpenTaskCounts counts;
+    tree.forEach([&](const TaskNode *node) {
+        if (node->info.checkFlag)
+            return;
+        ++counts.incomplete;
+        if (IsOverdue(node->info, today))
+            ++counts.overdue;
+    });
+    return counts;
+}
+
+QString IncompleteTasksSummary(TaskStore &store, int hintSize, const OpenTaskCounts &counts)
 {
     const QStringList contents = store.incompleteTexts(SummaryLines);
     QString text = QStringLiteral("Incomplete Tasks:");
+    if (counts.incomplete > 0)
+        text += QStringLiteral(" %1").arg(counts.incomplete);
+    if (counts.overdue > 0)
+        text += QStringLiteral(" (%1 overdue)").arg(counts.overdue);
     int n = 1;
     for (const QString &content : contents) {
         QString line = OneLine(content);

@@ -2,6 +2,7 @@
 // Building the task tree from the store, and the summary of incomplete tasks that the
 // tray icon's hint shows.
 
+#include <QDate>
 #include <QString>
 
 namespace quillpad {
@@ -16,9 +17,18 @@ class TaskTree;
 // the tree.
 void LoadTaskTree(TaskTree &tree, TaskStore &store);
 
-// "Incomplete Tasks:" followed by up to four lines "(n) text", each cut to hintSize
-// characters plus "...", then " ..." after the fourth, or "None" when there are none.
-// Lines are separated by a single CR. Covers every incomplete row of the table.
-QString IncompleteTasksSummary(TaskStore &store, int hintSize);
+struct OpenTaskCounts {
+    int incomplete = 0;
+    int overdue = 0;  // of the incomplete ones
+};
+
+// The list's incomplete tasks, sub-tasks included, and how many of them are overdue.
+OpenTaskCounts CountOpenTasks(const TaskTree &tree, const QDate &today);
+
+// "Incomplete Tasks: N (M overdue)" followed by up to four lines "(n) text", each cut
+// to hintSize characters plus "...", then " ..." after the fourth, or "None" when there
+// are none. Lines are separated by a single CR. The lines cover every incomplete row of
+// the table.
+QString IncompleteTasksSummary(TaskStore &store, int hintSize, const OpenTaskCounts &counts);
 
 }  // namespace quillpad

@@ -4,9 +4,16 @@
 #include "store/AtomicFile.h"
 #include "support/ScriptedPrompter.h"
 #include "support/TestDataFolder.h"
+#include "store/Query.h"
+#include "store/pU_Funcs.h"
+#include "tasks/TaskTree.h"
+#include "tasks/ui/Fr_qvTasks.h"
+#include "tasks/ui/TaskTreeView.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTest>
 
 using namespace quillpad;
@@ -18,7 +25,45 @@ private slots:
     void createsAndOpensTheDatabase();
     void aDatabaseThatIsNotOneIsReportedOnce();
     void settingsThatCannotBeWrittenAreReportedAndTheWindowComes();
+    void everyMenuEntryHasAMnemonicOfItsOwn();
 };
+
+namespace {
+
+// The letter after a single "&", lower case; nothing when there is none.
+QChar Mnemonic(const QString &text)
+{
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != QLatin1Char('&'))
+            continue;
+        if (text[i + 1] != QLatin1Char('&'))
+            return text[i + 1].toLower();
+        ++i;  // "&&" is an ampersand shown
+    }
+    return {};
+}
+
+// Entries of one menu without a mnemonic, or sharing one with another entry.
+QStringList MnemonicFaults(const QString &menu, const QList<QAction *> &entries)
+{
+    QStringList faults;
+    QHash<QChar, QString> taken;
+    for (const QAction *entry : entries) {
+        if (entry->isSeparator() || !entry->isVisible())
+            continue;
+        const QChar key = Mnemonic(entry->text());
+        if (key.isNull())
+            faults.append(menu + QStringLiteral(": \"") + entry->text() + QStringLiteral("\" has none"));
+        else if (taken.contains(key))
+            faults.append(menu + QStringLiteral(": \"") + entry->text() + QStringLiteral("\" shares it with \"") +
+                          taken.value(key) + QLatin1Char('"'));
+        else
+            taken.insert(key, entry->text());
+    }
+    return faults;
+}
+
+}  // namespace
 
 void TestAppMainWindow::createsAndOpensTheDatabase()
 {
@@ -80,6 +125,34 @@ void TestAppMainWindow::settingsThatCannotBeWrittenAreReportedAndTheWindowComes(
     QCOMPARE(prompter.lines(), QStringList{"Ambrel Quillpad: Unable to write to " + settings + "."});
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), QByteArray("[option]\nrunMinimizedEn=1\n"));
+}
+
+void TestAppMainWindow::everyMenuEntryHasAMnemonicOfItsOwn()
+{
+    TestDataFolder folder;
+    ScriptedPrompter prompter;
+    TmainFm window;
+    QVERIFY(window.FormCreate());
+    window.show();
+    QCoreApplication::sendPostedEvents();  // the list and the menu bar go in
+    TqvTasksFrame *frame = window.tasksFrame();
+    QVERIFY(frame);
+    // The entries that change with the selection: a task complete, then one that is not.
+    Query query(window.connection());
+    ExecSql(query, QStringLiteral("insert into tasks (tid, pid, content, checkFlag) values ('{D}', 'root', 'done', 1), "
+                                   "('{O}', 'root', 'open', 0)"));
+    frame->ReloadTasks();
+    for (const QString &tid : {QStringLiteral("{D}"), QStringLiteral("{O}")}) {
+        frame->treeView()->selectNodes({frame->tree().findByTid(tid)}, frame->tree().findByTid(tid));
+        frame->UpdateActions();
+        QStringList faults = MnemonicFaults(QStringLiteral("menu bar"), window.menuBar()->actions());
+        for (const QMenu *menu : window.findChildren<QMenu *>()) {
+            // A move's entries are the tasks' own texts.
+            if (menu->objectName() != QLatin1String("MainMoveTo") && menu->objectName() != QLatin1String("Menu_Moveto"))
+                faults += MnemonicFaults(menu->objectName() + menu->title(), menu->actions());
+        }
+        QVERIFY2(faults.isEmpty(), qPrintable(tid + QStringLiteral(" selected:\n") + faults.join(QLatin1Char('\n'))));
+    }
 }
 
 QTEST_MAIN(TestAppMainWindow)

@@ -44,8 +44,8 @@ struct FakeService : SyncService {
             made->start();
             return made;
         };
-        readPassword = [](const SyncSettings &, std::function<void(const QString &, const QString &)> reply) {
-            reply(QStringLiteral("pw"), {});
+        readPassword = [this](const SyncSettings &, std::function<void(const QString &, const QString &)> reply) {
+            reply(password, {});
         };
         storePassword = [this](const SyncSettings &settings, const QString &password,
                                std::function<void(const QString &)> reply) {
@@ -66,6 +66,7 @@ struct FakeService : SyncService {
     QStringList discoveries;  // "server password trusted-certificate" of each discovery
     QQueue<DiscoveryResult> discovered;
     QString storeError;
+    QString password = QStringLiteral("pw");  // what the keyring holds
     QPointer<FakeRunner> runner;
 };
 
@@ -111,6 +112,8 @@ class TestAppSync : public QObject {
 private slots:
     void optionsStoreTheSectionAndThePasswordInTheKeyring();
     void optionsFindTheCollectionsAndAskAboutACertificate();
+    void optionsSayUnchangedOnlyOfAStoredPassword_data();
+    void optionsSayUnchangedOnlyOfAStoredPassword();
     void optionsRefuseAServerAddressThatIsNoUrl_data();
     void optionsRefuseAServerAddressThatIsNoUrl();
     void statusNamesTheCollectionAndHowToTrust();
@@ -167,6 +170,31 @@ void TestAppSync::optionsStoreTheSectionAndThePasswordInTheKeyring()
     f.common->Action_Options->trigger();
     QCOMPARE(f.prompter.lines(),
              QStringList{"Ambrel Quillpad: The sync password was not stored: No keyring answers."});
+}
+
+void TestAppSync::optionsSayUnchangedOnlyOfAStoredPassword_data()
+{
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<bool>("unchanged");
+    QTest::newRow("one stored") << QStringLiteral("https://dav.example.org") << QStringLiteral("pw") << true;
+    QTest::newRow("none stored") << QStringLiteral("https://dav.example.org") << QString() << false;
+    QTest::newRow("no server set") << QString() << QStringLiteral("pw") << false;
+}
+
+void TestAppSync::optionsSayUnchangedOnlyOfAStoredPassword()
+{
+    QFETCH(QString, server);
+    QFETCH(QString, stored);
+    QFETCH(bool, unchanged);
+    SyncFixture f;
+    f.service.password = stored;
+    OptionsChoice start;
+    start.sync.server = server;
+    start.sync.user = QStringLiteral("ann");
+    TOptionsDlg dialog(start);
+    QCoreApplication::processEvents();
+    QCOMPARE(dialog.Edt_SyncPassword->placeholderText() == QLatin1String("unchanged"), unchanged);
 }
 
 // An address the sync could never use is said at once, and OK stays in the dialog.

@@ -1133,6 +1133,8 @@ void TestCli::completionsAndManualNameEveryOption()
         {"zsh", read("completion/_quillpad-cli"), QStringLiteral("\\b%1\\b"), QStringLiteral("--%1\\b")},
         {"fish", read("completion/quillpad-cli.fish"), QStringLiteral("-a %1 "), QStringLiteral("-l %1 ")},
         {"man", read("man/quillpad-cli.1"), QStringLiteral("(\\\\fB|\\.B[IR]? )%1\\b"), QStringLiteral("\\\\-\\\\-%1\\b")},
+        // The user manual names every command; its options are the commands' own --help.
+        {"manual", read("manual/cli.html"), QStringLiteral("quillpad-cli %1\\b"), QString()},
     };
     const Result help = run({QStringLiteral("--help")});
     QCOMPARE(help.code, 0);
@@ -1152,7 +1154,7 @@ void TestCli::completionsAndManualNameEveryOption()
             QVERIFY2(place.text.contains(QRegularExpression(place.command.arg(command))),
                      qPrintable(QStringLiteral("%1 lacks %2").arg(QLatin1String(place.name), command)));
             for (const QString &option : std::as_const(options))
-                QVERIFY2(place.text.contains(QRegularExpression(place.option.arg(option))),
+                QVERIFY2(place.option.isEmpty() || place.text.contains(QRegularExpression(place.option.arg(option))),
                          qPrintable(QStringLiteral("%1 lacks %2 --%3").arg(QLatin1String(place.name), command, option)));
         }
     }

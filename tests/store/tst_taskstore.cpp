@@ -12,10 +12,15 @@
 #include "store/pU_Funcs.h"
 
 #include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 using namespace quillpad;
 
@@ -120,6 +125,9 @@ private slots:
     void aFailedWriteLeavesTheRecord();
     void writeBatchAtTheEndOfItsScope_data();
     void writeBatchAtTheEndOfItsScope();
+    void summaryIsInTheListsOrder();
+    void tasksCanBeDeletedOnAFullDisk_data();
+    void tasksCanBeDeletedOnAFullDisk();
 };
 
 void TestTaskStore::newFileIsPrivateAndHasBothTables_data()
@@ -543,8 +551,8 @@ void TestTaskStore::repositoryStatements_data()
     QTest::newRow("text: one row read and written") << "text" << QStringList{byTid, byTid};
     QTest::newRow("colours") << "colours" << QStringList{byTid};
     QTest::newRow("expanded") << "expanded" << QStringList{byTid};
-    QTest::newRow("summary in text order without sorting")
-        << "summary" << QStringList{QStringLiteral("tasks_incomplete_by_content")};
+    QTest::newRow("summary in the list's order without sorting")
+        << "summary" << QStringList{QStringLiteral("tasks_incomplete_by_folded_content")};
     QTest::newRow("find") << "find" << QStringList{byTid};
 }
 
@@ -823,6 +831,126 @@ void TestTaskStore::writeBatchAtTheEndOfItsScope()
     }
     QVERIFY(!connection.inTransaction());
     QCOMPARE(Count(readerQuery), kept);
+}
+
+
+void TestTaskStore::summaryIsInTheListsOrder()
+{
+    TestDataFolder folder;
+    Connection connection;
+    connection.open(folder.file(QStringLiteral("qvData.qvb")));
+    TaskStore store(connection);
+    for (const char *text : {"_under", "Call", "apple", "Zebra", "done first", "Buy", "émile"}) {
+        TTaskInfo task = Task(RootPid, QString::fromUtf8(text));
+        store.insertNew(task);
+        if (task.content == QLatin1String("done first"))
+            store.storeCheck(task, true);
+    }
+    // Letters without regard to case; "_" after them, as the list sorts it.
+    QCOMPARE(store.incompleteTexts(5), (QStringList{"apple", "Buy", "Call", "Zebra", "_under"}));
+}
+
+// A small disk of its own (a tmpfs) that the test fills: needs the right to mount.
+class SmallDisk {
+public:
+    SmallDisk()
+    {
+        if (geteuid() != 0 || !m_dir.isValid())
+            return;
+        m_mounted = QProcess::execute(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"),
+                                                                QStringLiteral("-o"), QStringLiteral("size=16m"),
+                                                                QStringLiteral("quillpad-full"), m_dir.path()}) == 0;
+    }
+    ~SmallDisk()
+    {
+        if (m_mounted)
+            QProcess::execute(QStringLiteral("umount"), {m_dir.path()});
+    }
+    bool mounted() const { return m_mounted; }
+    QString file(const QString &name) const { return m_dir.filePath(name); }
+    // Takes every byte still free.
+    bool fill() const
+    {
+        struct statvfs space {};
+        QFile filler(file(QStringLiteral("filler")));
+        if (::statvfs(QFile::encodeName(m_dir.path()).constData(), &space) != 0 || !filler.open(QIODevice::WriteOnly))
+            return false;
+        filler.write(QByteArray(qint64(space.f_bavail * space.f_frsize), '\0'));
+        filler.close();
+        return ::statvfs(QFile::encodeName(m_dir.path()).constData(), &space) == 0 && space.f_bavail == 0;
+    }
+
+private:
+    QTemporaryDir m_dir;
+    bool m_mounted = false;
+};
+
+void TestTaskStore::tasksCanBeDeletedOnAFullDisk_data()
+{
+    // Edits made while the disk had room, since the database was opened: what its log holds.
+    QTest::addColumn<int>("editsBefore");
+    QTest::addColumn<bool>("inBatch");
+    QTest::newRow("a few edits, delete in a batch") << 3 << true;
+    QTest::newRow("a few edits, delete on its own") << 3 << false;
+    QTest::newRow("many edits, delete in a batch") << 12 << true;
+}
+
+void TestTaskStore::tasksCanBeDeletedOnAFullDisk()
+{
+    QFETCH(int, editsBefore);
+    QFETCH(bool, inBatch);
+    SmallDisk disk;
+    if (!disk.mounted())
+        QSKIP("no tmpfs can be mounted here");
+    const QString path = disk.file(QStringLiteral("qvData.qvb"));
+    QStringList ids;
+    {
+        Connection connection;
+        connection.open(path);
+        TaskStore store(connection);
+        for (int i = 0; i < 40; ++i) {
+            QByteArray noise(1500, Qt::Uninitialized);
+            for (char &byte : noise)
+                byte = char('a' + QRandomGenerator::global()->bounded(26));
+            TTaskInfo task = Task(RootPid, QStringLiteral("task %1 ").arg(i) + QString::fromLatin1(noise));
+            store.insertNew(task);
+            ids.append(task.tid);
+        }
+    }  // an earlier run: its log is in the file now
+    Connection connection;
+    connection.open(path);
+    TaskStore store(connection);
+    for (int i = 0; i < editsBefore; ++i) {
+        TTaskInfo task = *store.find(ids[i]);
+        store.storeText(task, task.content + QStringLiteral(" edited"));
+    }
+    QVERIFY(disk.fill());
+
+    const auto remove = [&](const QString &tid) {
+        if (!inBatch)
+            return store.remove(tid);
+        WriteBatch batch(connection);
+        const int removed = store.remove(tid);
+        batch.commit();
+        return removed;
+    };
+    for (const QString &tid : ids.mid(30, 3)) {
+        try {
+            QCOMPARE(remove(tid), 1);
+        } catch (const AppError &error) {
+            QFAIL(qPrintable(error.message()));
+        }
+    }
+    QCOMPARE(store.count(), 37);
+    // A change that needs more room than there is says so.
+    try {
+        TTaskInfo task = Task(RootPid, QString(200000, QLatin1Char('x')));
+        store.insertNew(task);
+        QFAIL("a task was added on a full disk");
+    } catch (const AppError &error) {
+        QVERIFY2(error.message().contains(QStringLiteral("not stored")) && error.message().contains(QStringLiteral("full")),
+                 qPrintable(error.message()));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestTaskStore)

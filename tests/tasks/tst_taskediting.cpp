@@ -565,7 +565,7 @@ void TestTaskEditing::markComplete()
     TqvTasksFrame &frame = f.openActive();
     frame.treeView()->selectNodes({f.node(QStringLiteral("a complete one")), f.node(QStringLiteral("b open one"))},
                                   f.node(QStringLiteral("a complete one")));
-    QCOMPARE(frame.action(QStringLiteral("Action_TaskComplete"))->text(), QStringLiteral("Unmark Complete"));
+    QCOMPARE(frame.action(QStringLiteral("Action_TaskComplete"))->text(), QStringLiteral("Unmar&k Complete"));
     frame.action(QStringLiteral("Action_TaskComplete"))->trigger();
     QCOMPARE(f.stored(QStringLiteral("checkFlag=True")), QStringList{});  // both incomplete now
     QVERIFY(!f.stored(QStringLiteral("tid='{A}' and checkTime is not null")).isEmpty());  // unchecking writes a time

@@ -31,6 +31,9 @@ private slots:
     void aRefusedViewWriteIsReportedAndEndsOnlyThatChange();
     void aRefusedCountWriteLeavesTheViewControlsAwake();
     void searchAsYouType();
+    void searchShowsTheFirstMatchAndLetsAHiddenTaskGo();
+    void parentsTheSearchOpenedAreStoredWithoutUndoingTheUser();
+    void tabGoesRoundInReadingOrderAndTheListShowsItsFocus();
     void idleSearchPromptIsGrey_data();
     void idleSearchPromptIsGrey();
     void viewRangeBoxFitsItsLongestEntry();
@@ -76,8 +79,24 @@ void TestTasksFrame::loadsSortsAndSummarises()
     QCOMPARE(frame.tipKind(), 0);
     QCOMPARE(f.settings.startup().privateTasks, 7);  // the orphan counts
     QCOMPARE(f.tray.Hint(),
-             QStringLiteral("Incomplete Tasks:\r(1) apple  second line o...\r(2) cherry\r(3) orphan\r(4) pear\r ..."));
+             QStringLiteral("Incomplete Tasks: 4\r(1) apple  second line o...\r(2) cherry\r(3) orphan\r(4) pear\r ..."));
     QVERIFY(frame.treeView()->hasFocus() || !QApplication::focusWindow());
+
+    // Loaded again after a restore or another program's change: the same order, in the
+    // list and in the tray's summary.
+    f.add({"", "", "Zebra", false, false});
+    frame.ReloadTasks();
+    QCOMPARE(f.shownRows(), (QStringList{"apple\r\nsecond line of the apple task", "Banana", "cherry", "pear",
+                                         "  Seed a", "  seed b", "Zebra"}));
+    QCOMPARE(f.tray.Hint(),
+             QStringLiteral("Incomplete Tasks: 5\r(1) apple  second line o...\r(2) cherry\r(3) orphan\r(4) pear\r ..."));
+
+    // A task ticked in the list: the count follows once the change is done.
+    frame.treeView()->setCurrentIndex(frame.model()->indexOf(f.node(QStringLiteral("cherry"))));
+    frame.action(QStringLiteral("Action_TaskComplete"))->trigger();
+    QCoreApplication::sendPostedEvents(&frame);
+    QCOMPARE(f.tray.Hint(),
+             QStringLiteral("Incomplete Tasks: 4\r(1) apple  second line o...\r(2) orphan\r(3) pear\r(4) seed b\r ..."));
 }
 
 void TestTasksFrame::storedViewSettingsAreApplied()
@@ -228,6 +247,73 @@ void TestTasksFrame::searchAsYouType()
     QVERIFY(!frame.searchOn());
     QCOMPARE(search->text(), QStringLiteral("  Search..."));
     QCOMPARE(f.shownRows().size(), 5);
+}
+
+void TestTasksFrame::searchShowsTheFirstMatchAndLetsAHiddenTaskGo()
+{
+    Fixture f;
+    for (int i = 0; i < 100; ++i)
+        f.add({"", "", QStringLiteral("apple %1").arg(i, 3, 10, QLatin1Char('0')), false, false});
+    for (int i = 0; i < 100; ++i)
+        f.add({"", "", QStringLiteral("banana %1").arg(i, 3, 10, QLatin1Char('0')), false, false});
+    TqvTasksFrame &frame = f.open();
+    TaskTreeView *view = frame.treeView();
+    view->setCurrentIndex(frame.model()->indexOf(f.node(QStringLiteral("apple 099"))));
+    view->scrollTo(view->currentIndex());
+    const QString described = frame.statusText();
+    QVERIFY(described.endsWith(QStringLiteral(" created")));
+
+    auto *search = frame.findChild<QLineEdit *>(QStringLiteral("Edt_Search"));
+    search->setFocus();
+    QApplication::processEvents();
+    QTest::keyClicks(search, QStringLiteral("banana"));
+    QApplication::processEvents();
+    QCOMPARE(frame.model()->nodeAt(view->indexAt(QPoint(4, 4)))->info.content, QStringLiteral("banana 000"));
+    QVERIFY2(TqvTasksFrame::StatusTips().contains(frame.statusText()), qPrintable(frame.statusText()));
+}
+
+void TestTasksFrame::parentsTheSearchOpenedAreStoredWithoutUndoingTheUser()
+{
+    Fixture f;
+    for (int i = 0; i < 400; ++i) {
+        const QString tid = QStringLiteral("{P%1}").arg(i, 3, 10, QLatin1Char('0'));
+        f.add({tid, "", QStringLiteral("parent %1").arg(i), false, false});
+        f.add({"", tid, QStringLiteral("needle %1").arg(i), false, false});
+    }
+    TqvTasksFrame &frame = f.open();
+    auto *search = frame.findChild<QLineEdit *>(QStringLiteral("Edt_Search"));
+    search->setFocus();
+    QApplication::processEvents();
+    search->setText(QStringLiteral("needle"));
+    // Closed by the user before every state the search opened was written.
+    frame.treeView()->collapse(frame.model()->indexOf(f.node(QStringLiteral("parent 7"))));
+    const QString closed = QStringLiteral("pid='root' and expandFlag=0");
+    for (int i = 0; i < 100; ++i)
+        QApplication::processEvents();  // every slice still waiting
+    QCOMPARE(f.stored(closed), QStringList{"parent 7"});
+}
+
+void TestTasksFrame::tabGoesRoundInReadingOrderAndTheListShowsItsFocus()
+{
+    EditFixture f;
+    f.add({"", "", "first", false, false});
+    f.add({"", "", "second", false, false});
+    TqvTasksFrame &frame = f.openActive();
+    if (!QApplication::focusWidget())
+        QSKIP("the window gets no focus here");
+    frame.treeView()->setCurrentIndex(QModelIndex());
+    QStringList order;
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        f.settle();
+        order.append(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString());
+    }
+    QCOMPARE(order, (QStringList{"Edt_Search", "Btn_Search", "Comb_ViewRange", "VtTasks"}));
+    // Back in the list without a current row: the first one shows the focus, unselected.
+    const QModelIndex current = frame.treeView()->currentIndex();
+    QVERIFY(current.isValid());
+    QCOMPARE(frame.model()->nodeAt(current)->info.content, QStringLiteral("first"));
+    QVERIFY(frame.treeView()->selectedNodes().isEmpty());
 }
 
 void TestTasksFrame::idleSearchPromptIsGrey_data()
@@ -410,13 +496,13 @@ void TestTasksFrame::statusText()
     QCOMPARE(frame.statusText(),
              DateTimeText(EncodeDateTime(QDate(2026, 12, 2), QTime(14, 5, 6))) + QStringLiteral(" completed"));
     QVERIFY(frame.action(QStringLiteral("Action_TaskEdit"))->isEnabled());
-    QCOMPARE(frame.action(QStringLiteral("Action_TaskComplete"))->text(), QStringLiteral("Unmark Complete"));
+    QCOMPARE(frame.action(QStringLiteral("Action_TaskComplete"))->text(), QStringLiteral("Unmar&k Complete"));
     view->setCurrentIndex(frame.model()->indexOf(f.node(QStringLiteral("both"))));
     QVERIFY2(frame.statusText().startsWith(QStringLiteral("Due date: ") +
                                            QLocale::system().toString(QDate(2026, 12, 20), QLocale::ShortFormat) +
                                            QStringLiteral("  Reminder time: ")),
              qPrintable(frame.statusText()));
-    QCOMPARE(frame.action(QStringLiteral("Action_TaskComplete"))->text(), QStringLiteral("Mark Complete"));
+    QCOMPARE(frame.action(QStringLiteral("Action_TaskComplete"))->text(), QStringLiteral("Mar&k Complete"));
     view->clearSelection();
     QVERIFY(TqvTasksFrame::StatusTips().contains(frame.statusText()));
     QVERIFY(!frame.action(QStringLiteral("Action_TaskEdit"))->isEnabled());

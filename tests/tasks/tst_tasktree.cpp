@@ -105,7 +105,8 @@ void TestTaskTree::emptyTable()
     LoadTaskTree(tree, db.store);
     QVERIFY(tree.isEmpty());
     QCOMPARE(db.store.count(), 0);
-    QCOMPARE(IncompleteTasksSummary(db.store, 20), QStringLiteral("Incomplete Tasks:\rNone"));
+    QCOMPARE(IncompleteTasksSummary(db.store, 20, CountOpenTasks(tree, QDate(2026, 12, 1))),
+             QStringLiteral("Incomplete Tasks:\rNone"));
     QVERIFY(!tree.applyFilter(ViewRange::All, false, QString()).anyVisible);
 }
 
@@ -135,8 +136,9 @@ void TestTaskTree::loadsTwoLevelsOnly()
     QCOMPARE(tree.findByTid(QStringLiteral("{C2}")), parent->children.at(1).get());
     QVERIFY(!tree.findByTid(QStringLiteral("{O1}")));
     // The orphan and the grandchild are incomplete, so the summary lists them.
-    QCOMPARE(IncompleteTasksSummary(db.store, 20),
-             QStringLiteral("Incomplete Tasks:\r(1) child two\r(2) expanded but childle...\r(3) grandchild\r(4) orphan\r ..."));
+    // The counts are the list's.
+    QCOMPARE(IncompleteTasksSummary(db.store, 20, CountOpenTasks(tree, QDate(2026, 12, 1))),
+             QStringLiteral("Incomplete Tasks: 3\r(1) child two\r(2) expanded but childle...\r(3) grandchild\r(4) orphan\r ..."));
 }
 
 void TestTaskTree::treeHoldsWhatTheStoreLoads()
@@ -174,29 +176,43 @@ void TestTaskTree::treeHoldsWhatTheStoreLoads()
 void TestTaskTree::summary_data()
 {
     QTest::addColumn<QStringList>("incomplete");
+    QTest::addColumn<int>("overdue");  // the first ones are due yesterday, the next one today
     QTest::addColumn<int>("hintSize");
     QTest::addColumn<QString>("hint");
-    QTest::newRow("three") << QStringList{"c", "a", "b"} << 20 << QStringLiteral("Incomplete Tasks:\r(1) a\r(2) b\r(3) c");
-    QTest::newRow("exactly four") << QStringList{"d", "c", "b", "a"} << 20
-                                  << QStringLiteral("Incomplete Tasks:\r(1) a\r(2) b\r(3) c\r(4) d\r ...");
-    QTest::newRow("five") << QStringList{"e", "d", "c", "b", "a"} << 20
-                          << QStringLiteral("Incomplete Tasks:\r(1) a\r(2) b\r(3) c\r(4) d\r ...");
-    QTest::newRow("lines flattened and cut") << QStringList{"line one\r\nline two"} << 10
-                                             << QStringLiteral("Incomplete Tasks:\r(1) line one  ...");
-    QTest::newRow("exactly hintSize is not cut") << QStringList{"1234567890"} << 10
-                                                 << QStringLiteral("Incomplete Tasks:\r(1) 1234567890");
+    QTest::newRow("three") << QStringList{"c", "a", "b"} << 0 << 20
+                           << QStringLiteral("Incomplete Tasks: 3\r(1) a\r(2) b\r(3) c");
+    QTest::newRow("exactly four, two overdue") << QStringList{"d", "c", "b", "a"} << 2 << 20
+                                               << QStringLiteral("Incomplete Tasks: 4 (2 overdue)\r(1) a\r(2) b\r(3) c\r(4) d\r ...");
+    QTest::newRow("five") << QStringList{"e", "d", "c", "b", "a"} << 0 << 20
+                          << QStringLiteral("Incomplete Tasks: 5\r(1) a\r(2) b\r(3) c\r(4) d\r ...");
+    QTest::newRow("lines flattened and cut") << QStringList{"line one\r\nline two"} << 1 << 10
+                                             << QStringLiteral("Incomplete Tasks: 1 (1 overdue)\r(1) line one  ...");
+    QTest::newRow("exactly hintSize is not cut") << QStringList{"1234567890"} << 0 << 10
+                                                 << QStringLiteral("Incomplete Tasks: 1\r(1) 1234567890");
 }
 
 void TestTaskTree::summary()
 {
     QFETCH(QStringList, incomplete);
+    QFETCH(int, overdue);
     QFETCH(int, hintSize);
     QFETCH(QString, hint);
+    const QDate today(2026, 12, 1);
     Database db;
     db.add({NewGuid(), "root", "done", true, false});
     for (const QString &text : incomplete)
         db.add({NewGuid(), "root", text, false, false});
-    QCOMPARE(IncompleteTasksSummary(db.store, hintSize), hint);
+    const auto dueOn = [&](const QString &where, const QDate &day) {
+        ExecSql(db.query, QStringLiteral("update tasks set dueFlag=1, dueTime=%1 where %2")
+                              .arg(EncodeDateTime(day, QTime(23, 59)), 0, 'f', 6)
+                              .arg(where));
+    };
+    dueOn(QStringLiteral("checkFlag=1"), today.addDays(-3));  // complete: not overdue
+    for (int i = 0; i < incomplete.size() && i <= overdue; ++i)
+        dueOn(QStringLiteral("content='%1'").arg(incomplete[i]), i < overdue ? today.addDays(-1) : today);
+    TaskTree tree;
+    LoadTaskTree(tree, db.store);
+    QCOMPARE(IncompleteTasksSummary(db.store, hintSize, CountOpenTasks(tree, today)), hint);
 }
 
 void TestTaskTree::filter_data()

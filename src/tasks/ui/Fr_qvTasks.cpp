@@ -69,8 +69,9 @@ TqvTasksFrame::TqvTasksFrame(const FrameContext &context, QWidget *parent)
 TqvTasksFrame::~TqvTasksFrame()
 {
     Timer1.stop();
-    // An edit in progress keeps its text.
+    // An edit in progress keeps its text, and what a search opened stays open.
     RunGuarded([this] { endEdit(); });
+    RunGuarded([this] { storeExpandedFromFilter(Slice::All); });
     Timer_HotDelay.stop();
     // The view must let go of the model's rows before the tree frees its nodes.
     VtTasks->setModel(nullptr);
@@ -92,7 +93,7 @@ void TqvTasksFrame::buildActions()
     Action_TaskDelete = MakeAction(this, ActionOf("Action_TaskDelete", QStringLiteral("&Delete"),
                                               QStringLiteral("Delete Task or Sub-Task"), IconRole::DeleteTask),
                                    &F::Action_TaskDeleteExecute);
-    Action_TaskComplete = MakeAction(this, ActionOf("Action_TaskComplete", QStringLiteral("&Mark Complete")),
+    Action_TaskComplete = MakeAction(this, ActionOf("Action_TaskComplete", QStringLiteral("Mar&k Complete")),
                                      &F::Action_TaskCompleteExecute);
     Action_TaskReminderSet = MakeAction(this, ActionOf("Action_TaskReminderSet", QStringLiteral("&Set Reminder...")),
                                         &F::Action_TaskReminderSetExecute);
@@ -114,7 +115,7 @@ void TqvTasksFrame::buildActions()
     Action_ExpandAll = MakeAction(this, ActionOf("Action_ExpandAll", QStringLiteral("&Expand All"),
                                              QStringLiteral("Expand all"), IconRole::ExpandAll),
                                   [this] { setAllExpanded(true); });
-    Action_CollapseAll = MakeAction(this, ActionOf("Action_CollapseAll", QStringLiteral("&Collapse All"),
+    Action_CollapseAll = MakeAction(this, ActionOf("Action_CollapseAll", QStringLiteral("C&ollapse All"),
                                                QStringLiteral("Collapse all"), IconRole::CollapseAll),
                                     [this] { setAllExpanded(false); });
     Action_MoveTo = MakeAction(this, ActionOf("Action_MoveTo", QStringLiteral("&Move to")));
@@ -243,6 +244,12 @@ void TqvTasksFrame::buildLayout()
     layout->addWidget(Panel_tip);
     layout->addWidget(ToolBar_Bottom);
     layout->addWidget(QvStatusBar1);
+
+    // Tab goes round the list and the bottom bar in the order they read.
+    setTabOrder(VtTasks, Edt_Search);
+    setTabOrder(Edt_Search, Btn_Search);
+    setTabOrder(Btn_Search, Comb_ViewRange);
+    VtTasks->installEventFilter(this);  // the focus shows on a row as the list gets it
 }
 
 void TqvTasksFrame::buildMenus()

@@ -15,6 +15,7 @@
 #include "tasks/TaskTree.h"
 
 #include <QPoint>
+#include <QDate>
 #include <QTimer>
 #include <QWidget>
 
@@ -56,6 +57,7 @@ public:
     void UpdateActions();
     void ShowTip(int kind);
     void UpdateTrayHint();
+    void scheduleTrayHint();
 
     // The database changed under us: reload now, or once an edit in progress ends.
     void requestReload();
@@ -123,7 +125,10 @@ private:
     void setSearchIdle();
     void applySortIcon();
     void expandFromFilter(const std::vector<TaskNode *> &parents);
-    void storeExpandedFromFilter();
+    // A slice of the states the search opened, then the next slice later; with `all`,
+    // everything still waiting, at once.
+    enum class Slice { One, All };
+    void storeExpandedFromFilter(Slice slice);
     void restoreExpansion();
     // Runs a change of the tree's structure with the view's rows rebuilt around it; the
     // rows are rebuilt (and the expanded tasks opened again) also when it fails half-way.
@@ -276,6 +281,9 @@ private:
     bool FTreeFocused = false;
     int FTipKind = 0;
     bool m_reloadPending = false;
+    bool m_trayHintDue = false;  // a count in the tray's hint is told once the change is done
+    qint64 m_trayHintChanges = -1;  // the database's changes and the day the hint counted
+    QDate m_trayHintDay;
     QStringList m_storedChanges;  // ids of tasks whose rows wait for the database's state
     // Text typed into an edit that could not be stored: the editor opens again with it.
     std::optional<QString> m_unstoredText;

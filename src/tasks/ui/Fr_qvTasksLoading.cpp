@@ -3,6 +3,7 @@
 
 #include "tasks/ui/Fr_qvTasks.h"
 
+#include "store/Clock.h"
 #include "store/Connection.h"
 
 #include "store/AppError.h"
@@ -20,6 +21,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -27,6 +29,7 @@
 #include <QMenuBar>
 #include <QScopeGuard>
 #include <QSet>
+#include <QTimer>
 #include <QToolButton>
 
 #include <utility>
@@ -43,7 +46,7 @@ const QEvent::Type StoreExpandedEvent = static_cast<QEvent::Type>(QEvent::regist
 void TqvTasksFrame::customEvent(QEvent *event)
 {
     if (event->type() == StoreExpandedEvent) {
-        RunGuarded([this] { storeExpandedFromFilter(); });
+        RunGuarded([this] { storeExpandedFromFilter(Slice::One); });
         return;
     }
     switch (static_cast<int>(event->type())) {
@@ -61,9 +64,7 @@ void TqvTasksFrame::customEvent(QEvent *event)
                 m_context.mainWindow->setMenuBar(MainMenu1);
                 MainMenu1->show();
             }
-            sortTree();
-            // The list opens at its first task: the sort kept the first one loaded at
-            // the top, wherever it went.
+            // The list opens at its first task (the load sorted it).
             VtTasks->scrollToTop();
             if (!FTreeFocused) {
                 VtTasks->setFocus();
@@ -104,6 +105,7 @@ void TqvTasksFrame::requestReload()
 void TqvTasksFrame::ReloadTasks()
 {
     m_reloadPending = false;
+    storeExpandedFromFilter(Slice::All);  // what the search opened is read back as open
     m_storedChanges.clear();  // the reload reads them with everything else
     FReloading = true;
     // The view handlers wake up again also when a step below fails.
@@ -148,8 +150,12 @@ int TqvTasksFrame::CountTasks()
 
 void TqvTasksFrame::LoadTaskTree()
 {
-    // What was loaded before a failure stays in the tree.
-    changeTree([this] { quillpad::LoadTaskTree(m_tree, m_store); });
+    // What was loaded before a failure stays in the tree. Every load sorts as the first
+    // does, so a restore or another program's change does not leave the table's order.
+    changeTree([this] {
+        quillpad::LoadTaskTree(m_tree, m_store);
+        m_tree.sort(FSortAscending);
+    });
 }
 
 void TqvTasksFrame::changeTree(const std::function<void()> &change)
@@ -190,6 +196,7 @@ void TqvTasksFrame::ApplyViewFilter()
     // Rows come and go as a change of layout: the selection, the expanded rows and the
     // row at the top of the view stay as they are where they are still shown.
     FilterOutcome outcome;
+    const bool hadSelection = !VtTasks->selectedNodes().isEmpty();
     const auto range = static_cast<ViewRange>(viewRangeIndex());
     if (m_tree.filterKeepsAll(range, FSearchOn, FSearchText)) {
         outcome = m_tree.applyFilter(range, FSearchOn, FSearchText);
@@ -203,17 +210,19 @@ void TqvTasksFrame::ApplyViewFilter()
         // Opened before the rows are laid out, so they are laid out once.
         expandFromFilter(outcome.parentsToExpand);
     }
-    if (!VtTasks->selectedNodes().isEmpty())
+    // A selected task the filter hid is selected no more: the status bar stops
+    // describing it.
+    if (hadSelection || !VtTasks->selectedNodes().isEmpty())
         VtTasksChange();
 
     ShowTip(FSearchOn && !outcome.anyVisible ? 3 : 0);
-    UpdateTrayHint();
+    scheduleTrayHint();
 }
 
 void TqvTasksFrame::expandFromFilter(const std::vector<TaskNode *> &parents)
 {
     // The view opens the parents at once, quietly; their stored state is written after
-    // the repaint, all in one transaction.
+    // the repaint, in slices.
     const bool posted = !m_expandedToStore.isEmpty();
     for (TaskNode *parent : VtTasks->openInLayoutChange(parents)) {
         parent->expanded = true;
@@ -227,11 +236,18 @@ void TqvTasksFrame::expandFromFilter(const std::vector<TaskNode *> &parents)
         QCoreApplication::postEvent(this, new QEvent(StoreExpandedEvent), Qt::LowEventPriority);
 }
 
-void TqvTasksFrame::storeExpandedFromFilter()
+void TqvTasksFrame::storeExpandedFromFilter(Slice slice)
 {
-    const QStringList tids = std::exchange(m_expandedToStore, {});
-    if (tids.isEmpty())
+    if (m_expandedToStore.isEmpty())
         return;
+    // A search at 100,000 tasks opens thousands of parents. Their states are written a
+    // few milliseconds' worth at a time, each its own transaction, and the next slice
+    // waits for the keys typed meanwhile.
+    constexpr qsizetype Chunk = 64;
+    constexpr qint64 SliceNs = 10'000'000;
+    QElapsedTimer spent;
+    spent.start();
+    QStringList tids;
     // Which tasks were touched matters only when the write fails: then one walk over
     // the tree finds them (a lookup per task would walk it once for each).
     const auto touched = [&] {
@@ -243,8 +259,24 @@ void TqvTasksFrame::storeExpandedFromFilter()
         });
         return nodes;
     };
-    // Filtering again after a failure would open the same parents and try again.
-    runBatch(touched, [&] { m_store.storeExpandFlags(tids, true); }, Refilter::No);
+    try {
+        // Filtering again after a failure would open the same parents and try again.
+        runBatch(touched, [&] {
+            qsizetype taken = 0;
+            while (taken < m_expandedToStore.size() && (slice == Slice::All || spent.nsecsElapsed() < SliceNs)) {
+                const QStringList chunk = m_expandedToStore.mid(taken, Chunk);
+                taken += chunk.size();
+                tids += chunk;
+                m_store.storeExpandFlags(chunk, true);
+            }
+            m_expandedToStore.remove(0, taken);
+        }, Refilter::No);
+    } catch (...) {
+        m_expandedToStore.clear();  // reported once, not again for every slice
+        throw;
+    }
+    if (!m_expandedToStore.isEmpty())
+        QTimer::singleShot(0, this, [this] { RunGuarded([this] { storeExpandedFromFilter(Slice::One); }); });
 }
 
 void TqvTasksFrame::UpdateActions()
@@ -268,6 +300,9 @@ void TqvTasksFrame::UpdateActions()
     for (QAction *item : rangeItems)
         item->setEnabled(false);
 
+    // Every change of the list passes here.
+    scheduleTrayHint();
+
     if (FEditNode)
         return;
     const auto readOnly = qScopeGuard([this] { disableWritesWhenReadOnly(); });
@@ -286,8 +321,8 @@ void TqvTasksFrame::UpdateActions()
     for (QAction *item : {Action_SetColor, Action_TaskEdit, Action_TaskDelete, Action_TaskReminderSet,
                           Action_TaskDueSet, Action_TaskComplete})
         item->setEnabled(true);
-    Action_TaskComplete->setText(first->info.checkFlag ? QStringLiteral("Unmark Complete")
-                                                       : QStringLiteral("Mark Complete"));
+    Action_TaskComplete->setText(first->info.checkFlag ? QStringLiteral("Unmar&k Complete")
+                                                       : QStringLiteral("Mar&k Complete"));
     Action_MoveTo->setEnabled(true);
     // The move targets: "Root" for a sub-task, and every top-level task other than the
     // selected one and its parent. The entries themselves are made when a menu opens,
@@ -344,9 +379,30 @@ QString TqvTasksFrame::tipText() const
     return Panel_tip->isVisibleTo(this) ? Panel_tip->text() : QString();
 }
 
+void TqvTasksFrame::scheduleTrayHint()
+{
+    // The counts in the tray's hint follow once a whole series of changes is done. A
+    // search or a move of the selection changes nothing they count: no walk over the list.
+    if (std::exchange(m_trayHintDue, true))
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_trayHintDue = false;
+            if (m_context.connection && m_context.connection->totalChanges() == m_trayHintChanges &&
+                Clock::now().date() == m_trayHintDay)
+                return;
+            RunGuarded([this] { UpdateTrayHint(); });
+        },
+        Qt::QueuedConnection);
+}
+
 void TqvTasksFrame::UpdateTrayHint()
 {
-    const QString hint = IncompleteTasksSummary(m_store, m_context.settings->startup().hintSize);
+    m_trayHintChanges = m_context.connection ? m_context.connection->totalChanges() : -1;
+    m_trayHintDay = Clock::now().date();
+    const QString hint = IncompleteTasksSummary(m_store, m_context.settings->startup().hintSize,
+                                                CountOpenTasks(m_tree, m_trayHintDay));
     if (m_context.tray)
         m_context.tray->setHint(hint);
 }

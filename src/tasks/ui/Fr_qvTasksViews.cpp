@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScopeGuard>
@@ -66,11 +67,23 @@ void TqvTasksFrame::Edt_SearchChange(const QString &text)
     while (end > start && text.at(end - 1).unicode() <= 32)
         --end;
     FSearchText = text.mid(start, end - start);
-    RunGuarded([this] { ApplyViewFilter(); });
+    RunGuarded([this] {
+        ApplyViewFilter();
+        // The list shows its first match, not the place it was scrolled to before.
+        if (FSearchOn && !FSearchText.isEmpty())
+            VtTasks->scrollToTop();
+    });
 }
 
 bool TqvTasksFrame::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == VtTasks && event->type() == QEvent::FocusIn && !VtTasks->currentIndex().isValid()) {
+        // Without a current row the list shows no sign of having the focus: the first
+        // row becomes current, without being selected.
+        const QModelIndex first = m_model->index(0, 0);
+        if (first.isValid())
+            VtTasks->selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
+    }
     if (watched == Edt_Search) {
         bool handled = false;
         RunGuarded([&] {
@@ -200,6 +213,8 @@ void TqvTasksFrame::setAllExpanded(bool expanded)
 
 void TqvTasksFrame::storeExpanded(TaskNode *node, bool expanded)
 {
+    // What a search opened and has not written yet goes first, so it never undoes this.
+    storeExpandedFromFilter(Slice::All);
     node->expanded = expanded;
     if (node->info.expandFlag == expanded)
         return;
