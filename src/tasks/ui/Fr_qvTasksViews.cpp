@@ -185,9 +185,11 @@ void TqvTasksFrame::setAllExpanded(bool expanded)
         if (!root->children.empty() && root->expanded != expanded)
             changing.append(root.get());
     }
-    runBatch(changing, [&] {
-        for (TaskNode *node : changing)
-            storeExpanded(node, expanded);
+    recordStep(expanded ? QStringLiteral("Expand All") : QStringLiteral("Collapse All"), [&] {
+        runBatch(changing, [&] {
+            for (TaskNode *node : changing)
+                storeExpanded(node, expanded);
+        });
     });
     const QSignalBlocker quiet(VtTasks);  // stored already
     for (TaskNode *node : changing) {
@@ -211,7 +213,7 @@ void TqvTasksFrame::VtTasksExpanded(TaskNode *node)
 {
     if (!node)
         return;
-    storeExpanded(node, true);
+    recordStep(QStringLiteral("Expand Task"), [&] { storeExpanded(node, true); }, true);
     UpdateActions();
 }
 
@@ -219,7 +221,7 @@ void TqvTasksFrame::VtTasksCollapsed(TaskNode *node)
 {
     if (!node)
         return;
-    storeExpanded(node, false);
+    recordStep(QStringLiteral("Collapse Task"), [&] { storeExpanded(node, false); }, true);
     UpdateActions();
 }
 
