@@ -14,6 +14,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QTest>
 #include <QUndoStack>
 
@@ -117,6 +118,8 @@ private slots:
     void undoWritesBackWhatWasStored_data();
     void undoWritesBackWhatWasStored();
     void valuesComeBackByteForByte();
+    void syncRowsASyncMovedOnStayAsItLeftThem_data();
+    void syncRowsASyncMovedOnStayAsItLeftThem();
     void undoOfALongDelete();
     void aFailedBatchIsAStepAndAFailedUndoChangesNothing();
     void changesFromOutsideClearTheHistory();
@@ -271,6 +274,50 @@ void TestUndo::valuesComeBackByteForByte()
     images.write(step, RowImages::Side::Before);
     QCOMPARE(bytes(), stored);
     QCOMPARE(Dump(f.connection), before);
+}
+
+void TestUndo::syncRowsASyncMovedOnStayAsItLeftThem_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("syncSql");  // what the sync wrote after the change
+    QTest::addColumn<QStringList>("syncRowsAfterUndo");
+    QTest::newRow("an edit, uploaded")
+        << "edit" << "update sync_state set etag='\"10\"', fingerprint='fp-new' where tid='{C}'"
+        << QStringList{"tomb {GONE}", "{B1}", "{B}", "{C}|\"10\"|fp-new"};
+    // The delete went to the server: the task comes back as a new one to upload.
+    QTest::newRow("a delete, sent") << "delete" << "delete from sync_tombstones where tid='{C}'"
+                                    << QStringList{"tomb {GONE}", "{B1}", "{B}"};
+}
+
+void TestUndo::syncRowsASyncMovedOnStayAsItLeftThem()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, syncSql);
+    QFETCH(QStringList, syncRowsAfterUndo);
+    UndoFixture f;
+    const QStringList tasksBefore = Dump(f.connection).filter(QRegularExpression(QStringLiteral("^tasks")));
+    f.selectTasks({"C"});
+    if (change == "edit") {
+        f.trigger("Action_TaskEdit");
+        f.editor()->selectAll();
+        f.type(QStringLiteral("C edited"));
+        f.finish();
+    } else {
+        f.prompter.setNextAnswer(PromptButton::Ok);
+        f.trigger("Action_TaskDelete");
+    }
+    Query(f.connection).execute(syncSql, {});
+    f.trigger("Action_Undo");
+    QCOMPARE(Dump(f.connection).filter(QRegularExpression(QStringLiteral("^tasks"))), tasksBefore);
+    QStringList syncRows;
+    Query query(f.connection);
+    query.open(QStringLiteral("select tid || case when tid='{C}' then '|' || etag || '|' || ifnull(fingerprint, 'null') "
+                              "else '' end as r from sync_state union all "
+                              "select 'tomb ' || tid from sync_tombstones order by 1"),
+               {});
+    for (; !query.eof(); query.next())
+        syncRows.append(query.field(0).asString());
+    QCOMPARE(syncRows, syncRowsAfterUndo);
 }
 
 void TestUndo::undoOfALongDelete()
