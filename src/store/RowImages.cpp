@@ -5,9 +5,14 @@
 #include "store/Query.h"
 #include "store/WriteBatch.h"
 
+#include <optional>
+
 namespace quillpad {
 
 namespace {
+
+// Where a write-back takes the bulk cache.
+constexpr qint64 BulkRows = 10'000;
 
 struct ImagedTable {
     const char *name;     // in the task database
@@ -169,12 +174,14 @@ void RowImages::readAfter(Step step)
     }
 }
 
-void RowImages::requireStep(Step step)
+qint64 RowImages::requireStep(Step step)
 {
     Query query(m_connection);
-    query.open(QStringLiteral("select exists(select 1 from undo_images.undo_touched where step=?) as found"), {step});
-    if (!query.field(u"found").asBoolean())
+    query.open(QStringLiteral("select count(*) as found from undo_images.undo_touched where step=?"), {step});
+    const qint64 rows = query.field(u"found").asInteger();
+    if (rows == 0)
         throw AppError(QStringLiteral("The rows of this step are no longer kept"));
+    return rows;
 }
 
 QStringList RowImages::taskIds(Step step)
@@ -202,9 +209,15 @@ bool RowImages::reshapes(Step step)
 
 void RowImages::write(Step step, Side side)
 {
-    requireStep(step);
+    const qint64 rows = requireStep(step);
     const qint64 to = static_cast<qint64>(side);
     const qint64 from = 1 - to;
+    // Tens of thousands of rows written at scattered places spill the everyday cache
+    // again and again. (Its switch starts the connection's temporary objects anew,
+    // which a small step need not pay for.)
+    std::optional<BulkCache> bulk;
+    if (rows >= BulkRows)
+        bulk.emplace(m_connection);
     WriteBatch batch(m_connection, WriteBatch::Unfinished::RollBack);
     Query query(m_connection);
     // The sync rows the step changed are written back only while they are as the step

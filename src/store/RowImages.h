@@ -62,7 +62,7 @@ private:
     void startTriggers(Step step);
     void stopTriggers() noexcept;
     void readAfter(Step step);
-    void requireStep(Step step);
+    qint64 requireStep(Step step);  // the rows it touched
 
     Connection &m_connection;
     bool m_attached = false;

@@ -123,7 +123,7 @@ private slots:
     void undoOfALongDelete();
     void aFailedBatchIsAStepAndAFailedUndoChangesNothing();
     void changesFromOutsideClearTheHistory();
-    void undoIsOffWhileEditing();
+    void keysAndWhenUndoIsOff();
     void deleteQuestionCounts_data();
     void deleteQuestionCounts();
 };
@@ -402,14 +402,34 @@ void TestUndo::changesFromOutsideClearTheHistory()
     }
 }
 
-void TestUndo::undoIsOffWhileEditing()
+void TestUndo::keysAndWhenUndoIsOff()
 {
     UndoFixture f;
     f.selectTasks({"C"});
     f.trigger("Action_TaskComplete");
+    const auto checked = [&] { return f.node("C")->info.checkFlag; };
+    // The desktop's keys, in the list.
+    const struct {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        bool checkedAfter;
+    } keys[] = {{Qt::Key_Z, Qt::ControlModifier, false},
+                {Qt::Key_Y, Qt::ControlModifier, true},
+                {Qt::Key_Z, Qt::ControlModifier, false},
+                {Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier, true}};
+    for (const auto &key : keys) {
+        f.key(key.key, key.modifiers);
+        QCOMPARE(checked(), key.checkedAfter);
+    }
+    // Off while the editor is open: Ctrl+Z there is the editor's.
+    f.selectTasks({"C"});
     f.trigger("Action_TaskEdit");
     QVERIFY(f.editor());
     QVERIFY(!f.frame->action(QStringLiteral("Action_Undo"))->isEnabled());
+    f.type(QStringLiteral("x"));
+    QTest::keyClick(f.editor(), Qt::Key_Z, Qt::ControlModifier);
+    f.settle();
+    QVERIFY(checked());
     f.cancel();
     QVERIFY(f.frame->action(QStringLiteral("Action_Undo"))->isEnabled());
 }
