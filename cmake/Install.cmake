@@ -18,9 +18,12 @@ foreach(size 16 22 24 32 48 64 128 256)
   install(FILES ${resources}/hicolor/${size}x${size}/apps/ambrel-quillpad.png
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
 endforeach()
-install(FILES ${resources}/completion/quillpad-cli DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
-install(FILES ${resources}/completion/_quillpad-cli DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
-install(FILES ${resources}/completion/quillpad-cli.fish DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
+install(FILES ${resources}/completion/quillpad-cli ${resources}/completion/quillpad
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
+install(FILES ${resources}/completion/_quillpad-cli ${resources}/completion/_quillpad
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
+install(FILES ${resources}/completion/quillpad-cli.fish ${resources}/completion/quillpad.fish
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
 
 # Manual pages and the change log go in compressed, as Debian and most distributions keep them.
 set(compressed)

@@ -27,6 +27,12 @@ TmainFm::TmainFm(QWidget *parent, std::unique_ptr<TrayHost> trayHost)
       Action_Import(MakeAction(this, ActionInfo("Action_Import", QStringLiteral("&Import...")))),
       Action_SyncNow(MakeAction(this, ActionInfo("Action_SyncNow", QStringLiteral("S&ync Now"),
                                                  QStringLiteral("Sync the tasks with the CalDAV server")))),
+      Action_IcsImport(MakeAction(this, ActionInfo("Action_IcsImport", QStringLiteral("Import iCa&lendar..."),
+                                                   QStringLiteral("Add the tasks of a calendar program's .ics file")),
+                                  [this] { Action_IcsImportExecute(); })),
+      Action_IcsExport(MakeAction(this, ActionInfo("Action_IcsExport", QStringLiteral("Export iCalen&dar..."),
+                                                   QStringLiteral("Write the selected tasks, or all, to an .ics file")),
+                                  [this] { Action_IcsExportExecute(); })),
       m_sync(std::make_unique<SyncControl>(ADOConnection1, Action_SyncNow)),
       QvFormState1(new TQvFormState(this)),
       QVHHComp1(new TQVHHComp(this))
@@ -116,6 +122,8 @@ void TmainFm::FormShow()
         context.shell.dbRestore = Action_DbRestore;
         context.shell.import = Action_Import;
         context.shell.syncNow = Action_SyncNow;
+        context.shell.icsImport = Action_IcsImport;
+        context.shell.icsExport = Action_IcsExport;
         if (m_common) {
             context.shell.options = m_common->Action_Options;
             context.shell.stayOnTop = m_common->Action_UiStayOnTop;

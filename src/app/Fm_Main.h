@@ -48,7 +48,8 @@ public:
 
     // The shell's actions get their handlers and the tray its menu here.
     void setCommon(TcommonDm *common);
-    void setSingleInstance(SingleInstance *instance) { m_instance = instance; }
+    // What another start or the command line sends over the channel reaches the window.
+    void setSingleInstance(SingleInstance *instance);
     TqvTasksFrame *tasksFrame() const { return m_frame; }
     const StartupSettings &settings() const { return m_settings.startup(); }
     AppSettings &appSettings() { return m_settings; }
@@ -67,6 +68,10 @@ public:
 
     // Brings the window back, also from the tray (a second start of the program).
     void bringForward(const QString &activationToken = {});
+    // Quick add: the window in front with a new task's editor open.
+    void addTaskInFront(const QString &activationToken = {});
+    // Quick add of a text: a new top-level task, stored and shown at once.
+    void addTaskText(const QString &text);
 
     // What the desktop's notification says the first time the close box hides the window
     // with no tray to go to.
@@ -90,6 +95,8 @@ public:
     void Action_ExitExecute();
     void HelpContents1Execute();
     void Action_AboutExecute();
+    void Action_IcsImportExecute();
+    void Action_IcsExportExecute();
 
 protected:
     bool event(QEvent *event) override;
@@ -113,6 +120,8 @@ private:
     QAction *Action_DbRestore;
     QAction *Action_Import;
     QAction *Action_SyncNow;
+    QAction *Action_IcsImport;
+    QAction *Action_IcsExport;
 
     Connection ADOConnection1;  // the database connection
     AppSettings m_settings;

@@ -127,9 +127,7 @@ void TmainFm::Action_UiCloseExecute()
 
 void TmainFm::Action_AddTaskExecute()
 {
-    QvTrayIcon1->Restore();
-    if (m_frame)
-        QCoreApplication::postEvent(m_frame, new FrameEvent(MsgAddTask));
+    addTaskInFront();
 }
 
 void TmainFm::Action_PasteTaskExecute()

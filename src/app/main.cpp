@@ -16,8 +16,10 @@
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QFileInfo>
 #include <QIcon>
+
+#include <cstdio>
+#include <optional>
 
 using namespace quillpad;
 
@@ -34,6 +36,16 @@ QIcon ProgramIcon()
             icon = QIcon(beside);
     }
     return icon.isNull() ? IconList::large().icon(IconRole::Application) : icon;
+}
+
+// "--add [TEXT...]": quick add, with the words of TEXT joined by blanks as a shell
+// shortcut would split them. Nothing: a normal start.
+std::optional<QString> QuickAddText(const QStringList &arguments)
+{
+    if (arguments.size() < 2 || arguments.at(1) != QLatin1String("--add"))
+        return std::nullopt;
+    const QString text = arguments.mid(2).join(QLatin1Char(' '));
+    return text.trimmed().isEmpty() ? QString() : text;
 }
 
 }  // namespace
@@ -57,19 +69,43 @@ int main(int argc, char *argv[])
     // The launcher's activation token goes along: on Wayland only a window activated with
     // it may come to the front.
     const QString activationToken = SingleInstance::LauncherActivationToken();
-    const auto activateRunning = [&activationToken] {
-        return SingleInstance::SendToRunning(SingleInstance::Message::Activate, SingleInstance::DefaultServerName(),
-                                             SingleInstance::DefaultTimeoutMs, activationToken);
+    const std::optional<QString> quickAdd = QuickAddText(QApplication::arguments());
+    if (quickAdd && quickAdd->toUtf8().size() > SingleInstance::MaxAddText) {
+        std::fprintf(stderr, "quillpad: the text to add is longer than %d bytes\n", SingleInstance::MaxAddText);
+        return 2;
+    }
+    // Quick add goes to the running copy when there is one, else to this start's window.
+    // The exit status when a running copy was there; none when nobody listens.
+    const auto handOver = [&activationToken, &quickAdd]() -> std::optional<int> {
+        const auto activate = [&activationToken] {
+            return SingleInstance::SendToRunning(SingleInstance::Message::Activate, SingleInstance::DefaultServerName(),
+                                                 SingleInstance::DefaultTimeoutMs, activationToken);
+        };
+        if (!quickAdd)
+            return activate() ? std::optional<int>(0) : std::nullopt;
+        switch (SingleInstance::SendAddTask(*quickAdd, SingleInstance::DefaultServerName(),
+                                            SingleInstance::DefaultTimeoutMs, activationToken)) {
+        case SingleInstance::Delivery::Taken:
+            return 0;
+        case SingleInstance::Delivery::NobodyListens:
+            return std::nullopt;
+        case SingleInstance::Delivery::Refused:
+            break;
+        }
+        activate();
+        std::fputs("quillpad: the running copy is an older version that cannot add tasks this way; "
+                   "nothing was added. End it (File > Exit) and try again.\n",
+                   stderr);
+        return 1;
     };
-    if (activateRunning())
-        return 0;
+    if (const std::optional<int> handedOver = handOver())
+        return *handedOver;
     SingleInstance instance;
     switch (instance.listen()) {
     case SingleInstance::ListenResult::Listening:
         break;
     case SingleInstance::ListenResult::OtherCopyRunning:
-        activateRunning();
-        return 0;
+        return handOver().value_or(0);
     case SingleInstance::ListenResult::Failed:
         qWarning("No single-instance channel: %s", qUtf8Printable(instance.errorString()));
         break;
@@ -99,12 +135,19 @@ int main(int argc, char *argv[])
             window.setCommon(&common);
             window.setSingleInstance(&instance);
             QuitOnSignal(window);
-            ConnectGuarded(&instance, &SingleInstance::activateRequested, &window, &TmainFm::bringForward);
-            ConnectGuarded(&instance, &SingleInstance::reloadRequested, &window, [&window] {
-                if (TqvTasksFrame *frame = window.tasksFrame())
-                    frame->requestReload();
-            });
             window.show();
+            // Queued behind the first loading of the list.
+            if (quickAdd) {
+                QMetaObject::invokeMethod(
+                    &window,
+                    [&window, text = *quickAdd] {
+                        if (text.isEmpty())
+                            window.addTaskInFront();
+                        else
+                            window.addTaskText(text);
+                    },
+                    Qt::QueuedConnection);
+            }
             result = QApplication::exec();
         }
     }

@@ -51,9 +51,15 @@ public:
     // anything starts.
     Connection &connectionToChange();
     bool changed() const { return m_connection.isOpen() && m_connection.totalChanges() > 0; }
+    // The tasks a command added, changed or removed, so that a running program updates
+    // their rows alone; a change with none noted makes it reload everything.
+    void noteChanged(const QString &tid) { m_changedIds.append(tid); }
+    void noteChanged(const QStringList &tids) { m_changedIds += tids; }
+    const QStringList &changedIds() const { return m_changedIds; }
 
 private:
     Connection m_connection;
+    QStringList m_changedIds;
 };
 
 struct Command {

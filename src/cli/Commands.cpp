@@ -212,7 +212,10 @@ int Ics(const Arguments &args, Session &session, ConsolePrompter &)
     if (import) {
         if (args.positional.size() > 2)
             throw UsageError{QStringLiteral("ics import takes one FILE")};
-        return Status(ImportIcsFile(fileName, store));
+        QStringList added;
+        const bool done = ImportIcsFile(fileName, store, &added);
+        session.noteChanged(added);
+        return Status(done);
     }
     if (action != QLatin1String("export"))
         throw UsageError{QStringLiteral("ics takes export or import, not \"%1\"").arg(action)};
@@ -259,6 +262,7 @@ int Sync(const Arguments &args, Session &session, ConsolePrompter &)
                   stderr);
         return ExitFailed;
     }
+    session.noteChanged(outcome.local.added + outcome.local.changed + outcome.local.removed);
     Print(QStringLiteral("uploaded %1, downloaded %2, deleted on the server %3, deleted here %4, conflicts %5\n")
               .arg(outcome.uploaded)
               .arg(outcome.downloaded)
@@ -293,6 +297,7 @@ int Add(const Arguments &args, Session &session, ConsolePrompter &)
     task.pid = pid;
     task.content = content;
     store.insertNew(task);
+    session.noteChanged(task.tid);
     Print(task.tid.toUtf8() + '\n');
     return ExitOk;
 }
@@ -433,9 +438,14 @@ int RunCommandLine(const QStringList &arguments, ConsolePrompter &prompter)
                                       .arg(QString::fromLocal8Bit(std::strerror(errno))));
         status = ExitFailed;
     }
-    // A running program shows the database as it was: ask it to load it again.
-    if (session.changed())
-        SingleInstance::SendToRunning(SingleInstance::Message::Reload);
+    // A running program shows the database as it was: it reads again the tasks that
+    // changed, or everything when they are not known.
+    if (session.changed()) {
+        if (session.changedIds().isEmpty())
+            SingleInstance::SendToRunning(SingleInstance::Message::Reload);
+        else
+            SingleInstance::SendChanged(session.changedIds());
+    }
     return status;
 }
 

@@ -193,6 +193,7 @@ int Complete(const Arguments &args, Session &session, bool complete)
             continue;
         }
         store.storeCheck(task, complete);
+        session.noteChanged(task.tid);
         lines.append(complete ? QStringLiteral("Completed %1").arg(Named(task))
                               : QStringLiteral("Marked incomplete: %1").arg(Named(task)));
     }
@@ -213,6 +214,7 @@ int Remove(const Arguments &args, Session &session, ConsolePrompter &)
         WriteBatch batch(store.connection());
         for (const TTaskInfo &task : tasks) {
             const int gone = store.remove(task.tid);  // 0 for a sub-task gone with its task before
+            session.noteChanged(task.tid);  // its row goes with the rows under it
             named += gone > 0 ? 1 : 0;
             removed += gone;
         }
@@ -260,6 +262,7 @@ int Edit(const Arguments &args, Session &session, ConsolePrompter &)
         return ExitOk;
     }
     store.storeText(task, content);
+    session.noteChanged(task.tid);
     Say(QStringLiteral("Edited %1").arg(Named(task)));
     return ExitOk;
 }
@@ -273,6 +276,7 @@ int Due(const Arguments &args, Session &session, ConsolePrompter &)
     TTaskInfo task = TaskNamed(store, args.positional.at(0));
     // Switched off, the date stays stored, as the window's dialog keeps it.
     store.storeDue(task, !when.none, when.none ? task.dueTime : when.at);
+    session.noteChanged(task.tid);
     Say(when.none ? QStringLiteral("No due date: %1").arg(Named(task))
                   : QStringLiteral("Due %1: %2").arg(DateOf(when.at).toString(QLatin1String(DateFormat)), Named(task)));
     return ExitOk;
@@ -284,6 +288,7 @@ int Remind(const Arguments &args, Session &session, ConsolePrompter &)
     TaskStore store(session.connectionToChange());
     TTaskInfo task = TaskNamed(store, args.positional.at(0));
     store.storeAlarm(task, !when.none, when.none ? task.alarmTime : when.at);
+    session.noteChanged(task.tid);
     if (when.none) {
         Say(QStringLiteral("No reminder: %1").arg(Named(task)));
         return ExitOk;
@@ -321,6 +326,7 @@ int Color(const Arguments &args, Session &session, ConsolePrompter &)
     const qint32 newText = text.value_or(task.textColor);
     const qint32 newBackground = background.value_or(task.backgroundColor);
     store.storeColors(task.tid, newText, newBackground);
+    session.noteChanged(task.tid);
     Say(QStringLiteral("Colours text %1, background %2: %3")
             .arg(ColorNameOf(newText), ColorNameOf(newBackground), Named(task)));
     return ExitOk;
@@ -352,12 +358,20 @@ int Move(const Arguments &args, Session &session, ConsolePrompter &)
                    : QStringLiteral("%1 is a top-level task already").arg(Named(task)));
         return ExitOk;
     }
-    const int subTasks = parent && task.pid == RootPid ? int(store.subTasksOf(task.tid).size()) : 0;
+    const std::vector<TTaskInfo> moving =
+        parent && task.pid == RootPid ? store.subTasksOf(task.tid) : std::vector<TTaskInfo>();
+    const int subTasks = int(moving.size());
     {
         WriteBatch batch(store.connection());
         store.moveTasks({{task.tid, task.pid == RootPid}}, pid);
         batch.commit();
     }
+    // The new parent too: it is stored expanded.
+    session.noteChanged(task.tid);
+    if (parent)
+        session.noteChanged(parent->tid);
+    for (const TTaskInfo &child : moving)
+        session.noteChanged(child.tid);
     QString line = parent ? QStringLiteral("Moved %1 under %2").arg(Named(task), Named(*parent))
                           : QStringLiteral("Moved %1 to the top level").arg(Named(task));
     if (subTasks > 0)

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <iterator>
 #include <optional>
 
 namespace quillpad {
@@ -19,51 +20,153 @@ namespace quillpad {
 
 namespace {
 
-// One message per connection: a word, for "activate" a blank and a token, and "\n"; the
-// running copy answers "ok\n".
-constexpr qsizetype MaxLineLength = 16 + SingleInstance::MaxActivationToken;
+// One message per connection: a word, maybe a blank and what the word carries, and "\n";
+// the running copy answers "ok\n" and drops a line it cannot read without answering.
+//   activate [TOKEN]      reload      changed TID...      add [TOKEN]      add-text TEXT
+// TEXT is percent-encoded UTF-8, so a line holds no blank or line break of its own.
+using Message = SingleInstance::Message;
 const QByteArray Reply = QByteArrayLiteral("ok\n");
+constexpr qsizetype MaxWordLength = 16;
+constexpr qsizetype MaxIdLength = 64;
+constexpr Message AllMessages[] = {Message::Activate, Message::Reload, Message::Changed, Message::AddTask,
+                                   Message::AddText};
 
-QByteArray WireWord(SingleInstance::Message message)
+QByteArray WireWord(Message message)
 {
     switch (message) {
-    case SingleInstance::Message::Activate:
+    case Message::Activate:
         return QByteArrayLiteral("activate");
-    case SingleInstance::Message::Reload:
+    case Message::Reload:
         return QByteArrayLiteral("reload");
+    case Message::Changed:
+        return QByteArrayLiteral("changed");
+    case Message::AddTask:
+        return QByteArrayLiteral("add");
+    case Message::AddText:
+        return QByteArrayLiteral("add-text");
     }
     return {};
+}
+
+// The longest line a message may take, its line break left out.
+qsizetype LineLimit(Message message)
+{
+    const qsizetype word = WireWord(message).size() + 1;
+    switch (message) {
+    case Message::Activate:
+    case Message::AddTask:
+        return word + SingleInstance::MaxActivationToken;
+    case Message::Reload:
+        return word;
+    case Message::Changed:
+        return word + SingleInstance::MaxChangedIds * (MaxIdLength + 1);
+    case Message::AddText:
+        return word + 3 * qsizetype(SingleInstance::MaxAddText);
+    }
+    return 0;
+}
+
+constexpr qsizetype MaxLineLength = 9 + 3 * qsizetype(SingleInstance::MaxAddText);
+
+bool IsPrintableWord(const QByteArray &word)
+{
+    return !word.isEmpty() && std::all_of(word.begin(), word.end(), [](char c) { return c > ' ' && c < 0x7f; });
 }
 
 // Tokens are opaque to us; printable ASCII without blanks is what compositors hand out
 // and all a line can carry.
 bool IsToken(const QByteArray &token)
 {
-    if (token.isEmpty() || token.size() > SingleInstance::MaxActivationToken)
-        return false;
-    return std::all_of(token.begin(), token.end(), [](char c) { return c > ' ' && c < 0x7f; });
+    return token.size() <= SingleInstance::MaxActivationToken && IsPrintableWord(token);
+}
+
+// Task ids are braced GUIDs; anything printable and short passes, the frame looks it up.
+bool IsTaskId(const QByteArray &tid)
+{
+    return tid.size() <= MaxIdLength && IsPrintableWord(tid);
 }
 
 struct WireMessage {
-    SingleInstance::Message message;
+    Message message;
     QString activationToken;
+    QStringList tids;
+    QString text;
 };
 
 std::optional<WireMessage> MessageFromWire(const QByteArray &line)
 {
     const qsizetype blank = line.indexOf(' ');
     const QByteArray word = blank < 0 ? line : line.left(blank);
-    for (const auto message : {SingleInstance::Message::Activate, SingleInstance::Message::Reload}) {
-        if (word != WireWord(message))
-            continue;
+    const auto known = std::find_if(std::begin(AllMessages), std::end(AllMessages),
+                                    [&word](Message message) { return word == WireWord(message); });
+    if (known == std::end(AllMessages) || line.size() > LineLimit(*known))
+        return std::nullopt;
+    WireMessage wire{*known, {}, {}, {}};
+    const QByteArray rest = blank < 0 ? QByteArray() : line.mid(blank + 1);
+    switch (wire.message) {
+    case Message::Activate:
+    case Message::AddTask:
         if (blank < 0)
-            return WireMessage{message, {}};
-        const QByteArray token = line.mid(blank + 1);
-        if (message != SingleInstance::Message::Activate || !IsToken(token))
+            return wire;
+        if (!IsToken(rest))
             return std::nullopt;
-        return WireMessage{message, QString::fromLatin1(token)};
+        wire.activationToken = QString::fromLatin1(rest);
+        return wire;
+    case Message::Reload:
+        return blank < 0 ? std::optional<WireMessage>(wire) : std::nullopt;
+    case Message::Changed: {
+        const QList<QByteArray> tids = rest.split(' ');
+        if (blank < 0 || tids.size() > SingleInstance::MaxChangedIds)
+            return std::nullopt;
+        for (const QByteArray &tid : tids) {
+            if (!IsTaskId(tid))
+                return std::nullopt;
+            wire.tids.append(QString::fromLatin1(tid));
+        }
+        return wire;
+    }
+    case Message::AddText: {
+        const QByteArray text = QByteArray::fromPercentEncoding(rest);
+        if (!IsPrintableWord(rest) || text.size() > SingleInstance::MaxAddText)
+            return std::nullopt;
+        wire.text = QString::fromUtf8(text);
+        return wire;
+    }
     }
     return std::nullopt;
+}
+
+// Sends one line: a copy that answers "ok" took it; one that closes without an answer
+// refused it.
+SingleInstance::Delivery SendLine(const QByteArray &line, const QString &serverName, int timeoutMs)
+{
+    using Delivery = SingleInstance::Delivery;
+    const QDeadlineTimer deadline(timeoutMs);
+    QLocalSocket socket;
+    socket.connectToServer(serverName);
+    if (!socket.waitForConnected(timeoutMs))
+        return Delivery::NobodyListens;
+    socket.write(line + '\n');
+    if (!socket.waitForBytesWritten(int(deadline.remainingTime())))
+        return socket.state() == QLocalSocket::ConnectedState ? Delivery::NobodyListens : Delivery::Refused;
+    while (!socket.canReadLine() && socket.bytesAvailable() <= Reply.size()) {
+        if (deadline.hasExpired() || !socket.waitForReadyRead(int(deadline.remainingTime())))
+            break;
+    }
+    if (socket.readLine(Reply.size() + 1) == Reply)
+        return Delivery::Taken;
+    return deadline.hasExpired() ? Delivery::NobodyListens : Delivery::Refused;
+}
+
+// The activate or add line, with the launcher's token when a line can carry it: the
+// window still comes without one, only maybe not to the front.
+QByteArray WithToken(Message message, const QString &activationToken)
+{
+    QByteArray line = WireWord(message);
+    const QByteArray token = activationToken.toLatin1();
+    if (IsToken(token) && QString::fromLatin1(token) == activationToken)
+        line += ' ' + token;
+    return line;
 }
 
 QString UserTag()
@@ -116,24 +219,38 @@ bool SingleInstance::SendToRunning(Message message, const QString &serverName, i
                                    const QString &activationToken)
 {
     QByteArray line = WireWord(message);
-    const QByteArray token = activationToken.toLatin1();
-    // A token the line cannot carry is left out: the window still comes, only maybe not
-    // to the front.
-    if (message == Message::Activate && IsToken(token) && QString::fromLatin1(token) == activationToken)
-        line += ' ' + token;
-    const QDeadlineTimer deadline(timeoutMs);
-    QLocalSocket socket;
-    socket.connectToServer(serverName);
-    if (!socket.waitForConnected(timeoutMs))
-        return false;
-    socket.write(line + '\n');
-    if (!socket.waitForBytesWritten(int(deadline.remainingTime())))
-        return false;
-    while (!socket.canReadLine() && socket.bytesAvailable() <= MaxLineLength) {
-        if (deadline.hasExpired() || !socket.waitForReadyRead(int(deadline.remainingTime())))
-            break;
+    if (message == Message::Activate || message == Message::AddTask)
+        line = WithToken(message, activationToken);
+    return SendLine(line, serverName, timeoutMs) == Delivery::Taken;
+}
+
+bool SingleInstance::SendChanged(const QStringList &tids, const QString &serverName, int timeoutMs)
+{
+    QByteArray line = WireWord(Message::Changed);
+    bool fits = !tids.isEmpty() && tids.size() <= MaxChangedIds;
+    for (const QString &tid : tids) {
+        const QByteArray id = tid.toLatin1();
+        fits = fits && IsTaskId(id) && QString::fromLatin1(id) == tid;
+        line += ' ' + id;
     }
-    return socket.readLine(MaxLineLength) == Reply;
+    // A copy older than the message drops it: it still reloads everything.
+    if (fits) {
+        const Delivery delivery = SendLine(line, serverName, timeoutMs);
+        if (delivery != Delivery::Refused)
+            return delivery == Delivery::Taken;
+    }
+    return SendToRunning(Message::Reload, serverName, timeoutMs);
+}
+
+SingleInstance::Delivery SingleInstance::SendAddTask(const QString &text, const QString &serverName,
+                                                     int timeoutMs, const QString &activationToken)
+{
+    if (text.isEmpty())
+        return SendLine(WithToken(Message::AddTask, activationToken), serverName, timeoutMs);
+    const QByteArray utf8 = text.toUtf8();
+    if (utf8.size() > MaxAddText)
+        return Delivery::Refused;
+    return SendLine(WireWord(Message::AddText) + ' ' + utf8.toPercentEncoding(), serverName, timeoutMs);
 }
 
 SingleInstance::SingleInstance(QString serverName, QString lockPath, QObject *parent)
@@ -204,10 +321,15 @@ void SingleInstance::readClient(QLocalSocket *client)
 {
     if (client->state() != QLocalSocket::ConnectedState)
         return;  // already answered or dropped
-    const QByteArray head = client->peek(MaxLineLength + 1);
+    const QByteArray head = client->peek(qMin(client->bytesAvailable(), MaxLineLength + 1));
     const qsizetype end = head.indexOf('\n');
     if (end < 0) {
-        if (head.size() > MaxLineLength) {
+        // Garbage goes at once: a word we do not know, or a line longer than its word allows.
+        const qsizetype blank = head.indexOf(' ');
+        bool fits = blank < 0 && head.size() <= MaxWordLength;
+        for (const Message message : AllMessages)
+            fits = fits || (blank >= 0 && head.left(blank) == WireWord(message) && head.size() <= LineLimit(message));
+        if (!fits) {
             client->abort();
             client->deleteLater();
         }
@@ -228,6 +350,15 @@ void SingleInstance::readClient(QLocalSocket *client)
         break;
     case Message::Reload:
         emit reloadRequested();
+        break;
+    case Message::Changed:
+        emit changedRequested(message->tids);
+        break;
+    case Message::AddTask:
+        emit addTaskRequested(message->activationToken);
+        break;
+    case Message::AddText:
+        emit addTextRequested(message->text);
         break;
     }
 }

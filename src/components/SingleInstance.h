@@ -9,6 +9,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -25,6 +26,9 @@ public:
     enum class Message {
         Activate,  // bring the window forward, also from the tray
         Reload,    // the database changed behind the program's back
+        Changed,   // these tasks changed behind the program's back
+        AddTask,   // open a new task's editor in front
+        AddText,   // store this text as a new top-level task
     };
     Q_ENUM(Message)
 
@@ -52,6 +56,26 @@ public:
     static bool SendToRunning(Message message, const QString &serverName = DefaultServerName(),
                               int timeoutMs = DefaultTimeoutMs, const QString &activationToken = {});
 
+    // Most ids one Changed carries; more are sent as a Reload.
+    static constexpr int MaxChangedIds = 100;
+    // The longest text (in UTF-8 bytes) one AddText carries.
+    static constexpr int MaxAddText = 65536;
+
+    // The tasks tids changed: the running copy takes them row by row. Too many for one
+    // message, or a copy too old to know the message, gets a Reload instead.
+    static bool SendChanged(const QStringList &tids, const QString &serverName = DefaultServerName(),
+                            int timeoutMs = DefaultTimeoutMs);
+    // An empty text asks for the editor of a new task in front (with the launcher's
+    // token); other text is stored as it is. A copy too old to add is left alone.
+    enum class Delivery {
+        NobodyListens,  // no copy runs (or it did not answer in time)
+        Taken,          // a running copy took the message
+        Refused,        // a copy runs but does not know the message (an older version)
+    };
+    Q_ENUM(Delivery)
+    static Delivery SendAddTask(const QString &text, const QString &serverName = DefaultServerName(),
+                                int timeoutMs = DefaultTimeoutMs, const QString &activationToken = {});
+
     // The token this process's launcher gave it, or empty.
     static QString LauncherActivationToken();
 
@@ -75,6 +99,9 @@ signals:
     // The token is empty when the second start had none.
     void activateRequested(const QString &activationToken);
     void reloadRequested();
+    void changedRequested(const QStringList &tids);
+    void addTaskRequested(const QString &activationToken);
+    void addTextRequested(const QString &text);
 
 private:
     void acceptClients();

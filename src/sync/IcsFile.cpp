@@ -43,7 +43,17 @@ bool ExportIcsFile(const QString &fileName, const std::vector<TTaskInfo> &tasks)
     return true;
 }
 
-bool ImportIcsFile(const QString &fileName, TaskStore &store)
+std::vector<TTaskInfo> TasksOfSnapshot(const TaskSnapshot &snapshot)
+{
+    std::vector<TTaskInfo> tasks;
+    for (const TaskWithSubTasks &entry : snapshot) {
+        tasks.push_back(entry.task);
+        tasks.insert(tasks.end(), entry.subTasks.begin(), entry.subTasks.end());
+    }
+    return tasks;
+}
+
+bool ImportIcsFile(const QString &fileName, TaskStore &store, QStringList *added)
 {
     QFile file(fileName);
     std::optional<std::vector<TTaskInfo>> tasks;
@@ -89,6 +99,8 @@ bool ImportIcsFile(const QString &fileName, TaskStore &store)
         store.insertRecord(row);
     }
     batch.commit();
+    if (added)
+        *added = QStringList(ids.begin(), ids.end());
     if (counts.skipped > 0)
         WarningBox(
             QStringLiteral("Skipped %1 of %2 tasks that could not be read.").arg(counts.skipped).arg(counts.found));

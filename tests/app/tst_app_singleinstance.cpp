@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QProcess>
@@ -33,14 +34,54 @@ namespace {
 
 // Sending blocks until the running copy answers, so it runs on a thread of its own while
 // this thread's event loop serves.
-bool SendAside(Message message, const QString &serverName)
+template <typename Send>
+auto Aside(Send send) -> decltype(send())
 {
-    auto sent = std::async(std::launch::async,
-                           [=] { return SingleInstance::SendToRunning(message, serverName); });
+    auto sent = std::async(std::launch::async, send);
     const bool done = QTest::qWaitFor(
         [&] { return sent.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
         10000);
-    return done && sent.get();
+    return done ? sent.get() : decltype(send())();
+}
+
+bool SendAside(Message message, const QString &serverName)
+{
+    return Aside([=] { return SingleInstance::SendToRunning(message, serverName); });
+}
+
+// A copy of the program from before the ids and quick add: it takes activate and reload
+// and drops any other line unanswered. The lines it took go to `taken`.
+class OlderCopy : public QObject {
+public:
+    explicit OlderCopy(const QString &name)
+    {
+        server.listen(name);
+        connect(&server, &QLocalServer::newConnection, this, [this] {
+            QLocalSocket *client = server.nextPendingConnection();
+            connect(client, &QLocalSocket::readyRead, client, [this, client] {
+                if (!client->canReadLine())
+                    return;
+                const QByteArray line = client->readLine().chopped(1);
+                if (line == "reload" || line == "activate" || line.startsWith("activate ")) {
+                    taken.append(QString::fromLatin1(line));
+                    client->write("ok\n");
+                    client->disconnectFromServer();
+                } else {
+                    client->abort();
+                }
+            });
+        });
+    }
+    QLocalServer server;
+    QStringList taken;
+};
+
+QStringList SomeIds(int count)
+{
+    QStringList tids;
+    for (int i = 0; i < count; ++i)
+        tids.append(QStringLiteral("{%1-0000-4000-8000-000000000000}").arg(i, 8, 16, QLatin1Char('0')));
+    return tids;
 }
 
 // What a killed copy leaves behind: a socket file nobody listens on.
@@ -69,6 +110,11 @@ private slots:
     void messagesReachTheRunningCopy();
     void activationTokenTravels_data();
     void activationTokenTravels();
+    void changedIdsTravel_data();
+    void changedIdsTravel();
+    void quickAddTravels_data();
+    void quickAddTravels();
+    void olderCopyGetsWhatItKnows();
     void nobodyListening_data();
     void nobodyListening();
     void deadCopysSocketIsReplaced();
@@ -136,6 +182,93 @@ void TestSingleInstance::activationTokenTravels()
     QTRY_COMPARE(activate.count(), 1);
     QVERIFY(sent.get());
     QCOMPARE(activate.constFirst().constFirst().toString(), received);
+}
+
+void TestSingleInstance::changedIdsTravel_data()
+{
+    QTest::addColumn<QStringList>("tids");
+    QTest::addColumn<QStringList>("received");  // empty: a reload instead
+    const QStringList most = SomeIds(SingleInstance::MaxChangedIds);
+    QTest::newRow("one") << SomeIds(1) << SomeIds(1);
+    QTest::newRow("the most one message carries") << most << most;
+    QTest::newRow("more: a reload") << SomeIds(SingleInstance::MaxChangedIds + 1) << QStringList();
+    QTest::newRow("none known: a reload") << QStringList() << QStringList();
+    QTest::newRow("an id a line cannot carry: a reload") << QStringList{"{a}", "b c"} << QStringList();
+    QTest::newRow("an id not ASCII: a reload") << QStringList{"{é}"} << QStringList();
+}
+
+void TestSingleInstance::changedIdsTravel()
+{
+    QFETCH(QStringList, tids);
+    QFETCH(QStringList, received);
+    SingleInstance running(socketName(), lockPath());
+    QCOMPARE(running.listen(), ListenResult::Listening);
+    QSignalSpy changed(&running, &SingleInstance::changedRequested);
+    QSignalSpy reload(&running, &SingleInstance::reloadRequested);
+
+    const QString name = socketName();
+    QVERIFY(Aside([=] { return SingleInstance::SendChanged(tids, name); }));
+    QCOMPARE(changed.count(), received.isEmpty() ? 0 : 1);
+    QCOMPARE(reload.count(), received.isEmpty() ? 1 : 0);
+    if (!received.isEmpty())
+        QCOMPARE(changed.constFirst().constFirst().toStringList(), received);
+}
+
+void TestSingleInstance::quickAddTravels_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("token");
+    QTest::addColumn<SingleInstance::Delivery>("delivery");
+    using Delivery = SingleInstance::Delivery;
+    QTest::newRow("the editor") << QString() << QString() << Delivery::Taken;
+    QTest::newRow("the editor, in front") << QString() << QStringLiteral("kwin-42") << Delivery::Taken;
+    QTest::newRow("a text") << QStringLiteral("Buy milk") << QString() << Delivery::Taken;
+    QTest::newRow("lines, tabs, signs") << QStringLiteral("a\r\nb\tc %41 +&=\n") << QString() << Delivery::Taken;
+    QTest::newRow("not ASCII") << QStringLiteral("Café ✓ \U0001F600 中文") << QString() << Delivery::Taken;
+    QTest::newRow("the longest") << QString(SingleInstance::MaxAddText, QLatin1Char('%')) << QString()
+                                 << Delivery::Taken;
+    // Refused before anything is sent: the running copy gets nothing.
+    QTest::newRow("too long") << QString(SingleInstance::MaxAddText / 2, QChar(0xe9)) + QLatin1Char('x') << QString()
+                              << Delivery::Refused;
+}
+
+void TestSingleInstance::quickAddTravels()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, token);
+    QFETCH(SingleInstance::Delivery, delivery);
+    SingleInstance running(socketName(), lockPath());
+    QCOMPARE(running.listen(), ListenResult::Listening);
+    QSignalSpy editor(&running, &SingleInstance::addTaskRequested);
+    QSignalSpy added(&running, &SingleInstance::addTextRequested);
+    QSignalSpy activate(&running, &SingleInstance::activateRequested);
+
+    const QString name = socketName();
+    QCOMPARE(Aside([=] { return SingleInstance::SendAddTask(text, name, SingleInstance::DefaultTimeoutMs, token); }),
+             delivery);
+    const bool taken = delivery == SingleInstance::Delivery::Taken;
+    QCOMPARE(editor.count(), taken && text.isEmpty() ? 1 : 0);
+    QCOMPARE(added.count(), taken && !text.isEmpty() ? 1 : 0);
+    QCOMPARE(activate.count(), 0);
+    if (editor.count())
+        QCOMPARE(editor.constFirst().constFirst().toString(), token);
+    if (added.count())
+        QCOMPARE(added.constFirst().constFirst().toString(), text);
+}
+
+void TestSingleInstance::olderCopyGetsWhatItKnows()
+{
+    OlderCopy older(socketName());
+    QVERIFY(older.server.isListening());
+    const QString name = socketName();
+    using Delivery = SingleInstance::Delivery;
+
+    QVERIFY(Aside([=] { return SingleInstance::SendChanged(SomeIds(2), name); }));
+    QCOMPARE(older.taken, QStringList{"reload"});
+    // Quick add is not taken for done: the program says so instead of losing the text.
+    QCOMPARE(Aside([=] { return SingleInstance::SendAddTask(QStringLiteral("x"), name); }), Delivery::Refused);
+    QCOMPARE(Aside([=] { return SingleInstance::SendAddTask(QString(), name); }), Delivery::Refused);
+    QCOMPARE(older.taken, QStringList{"reload"});
 }
 
 void TestSingleInstance::nobodyListening_data()
@@ -207,6 +340,17 @@ void TestSingleInstance::badClientsAreDropped_data()
     QTest::newRow("token with a blank") << QByteArray("activate a b\n") << 60000;
     QTest::newRow("token with a control character") << QByteArray("activate a\tb\n") << 60000;
     QTest::newRow("reload with a token") << QByteArray("reload abc\n") << 60000;
+    QTest::newRow("changed without ids") << QByteArray("changed\n") << 60000;
+    QTest::newRow("changed with an empty id") << QByteArray("changed {a}  {b}\n") << 60000;
+    QTest::newRow("changed with an id too long") << "changed " + QByteArray(65, 'a') + '\n' << 60000;
+    QTest::newRow("changed with too many ids")
+        << "changed " + SomeIds(SingleInstance::MaxChangedIds + 1).join(QLatin1Char(' ')).toLatin1() + '\n' << 60000;
+    QTest::newRow("add with a blank in the token") << QByteArray("add a b\n") << 60000;
+    QTest::newRow("add-text without text") << QByteArray("add-text\n") << 60000;
+    QTest::newRow("add-text with a bare blank") << QByteArray("add-text a b\n") << 60000;
+    QTest::newRow("add-text longer than the longest text")
+        << "add-text " + QByteArray(SingleInstance::MaxAddText + 1, 'a') + '\n' << 60000;
+    QTest::newRow("endless add-text") << "add-text " + QByteArray(4 * SingleInstance::MaxAddText, 'a') << 60000;
     QTest::newRow("binary") << QByteArray("\0\xff\x7f\n", 4) << 60000;
     QTest::newRow("endless line") << QByteArray(4096, 'a') << 60000;
     QTest::newRow("silence") << QByteArray() << 100;
@@ -222,6 +366,9 @@ void TestSingleInstance::badClientsAreDropped()
     QCOMPARE(running.listen(), ListenResult::Listening);
     QSignalSpy activate(&running, &SingleInstance::activateRequested);
     QSignalSpy reload(&running, &SingleInstance::reloadRequested);
+    QSignalSpy changed(&running, &SingleInstance::changedRequested);
+    QSignalSpy editor(&running, &SingleInstance::addTaskRequested);
+    QSignalSpy added(&running, &SingleInstance::addTextRequested);
 
     QLocalSocket client;
     client.connectToServer(socketName());
@@ -232,6 +379,7 @@ void TestSingleInstance::badClientsAreDropped()
     QCOMPARE(client.readAll(), QByteArray());  // no answer
     QCOMPARE(activate.count(), 0);
     QCOMPARE(reload.count(), 0);
+    QCOMPARE(changed.count() + editor.count() + added.count(), 0);
 
     // The running copy goes on answering.
     QVERIFY(SendAside(Message::Activate, socketName()));

@@ -72,7 +72,10 @@ public:
         m_display = QLatin1Char(':') + number;
         m_environment = QProcessEnvironment::systemEnvironment();
         m_environment.insert(QStringLiteral("DISPLAY"), m_display);
-        m_environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));  // the XEmbed tray, not a bus
+        // The XEmbed tray, not a bus. Set rather than removed: without it the bus library
+        // would start a bus of its own for the display and leave it behind, and the next
+        // test's server, taking the same number, would find that one.
+        m_environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("disabled:"));
         startHelper(QStringLiteral("openbox"), {});
         // A window mapped while the window manager is still starting may never be managed:
         // wait until it answers before anything else starts.
@@ -137,11 +140,19 @@ public:
         return run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id}).contains(QStringLiteral("IsViewable"));
     }
 
+    // A shown window of that name, leaving out tooltips: Qt's own balloon, used where
+    // no notification server runs, carries the program's name too.
     QString visibleWindow(const QString &name) const
     {
-        return run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                                               name})
-            .section(QLatin1Char('\n'), 0, 0);
+        const QStringList ids = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                                QStringLiteral("--name"), name})
+                                    .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        for (const QString &id : ids) {
+            if (!run(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("_NET_WM_WINDOW_TYPE")})
+                     .contains(QStringLiteral("TOOLTIP")))
+                return id;
+        }
+        return {};
     }
 
     // The centre of the program's icon in the notification area, in screen coordinates;

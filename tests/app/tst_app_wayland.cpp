@@ -141,14 +141,14 @@ public:
 
     // Starts the program again, as from the applications menu; true when it handed
     // over to the running copy and ended.
-    bool startAgain(const QString &activationToken = {}) const
+    bool startAgain(const QString &activationToken = {}, const QStringList &arguments = {}) const
     {
         QProcess second;
         QProcessEnvironment environment = this->environment();
         if (!activationToken.isEmpty())
             environment.insert(u"XDG_ACTIVATION_TOKEN"_s, activationToken);
         second.setProcessEnvironment(environment);
-        second.start(QStringLiteral(QUILLPAD_EXECUTABLE), {});
+        second.start(QStringLiteral(QUILLPAD_EXECUTABLE), arguments);
         return second.waitForFinished(10000) && second.exitStatus() == QProcess::NormalExit && second.exitCode() == 0;
     }
 
@@ -211,6 +211,25 @@ private slots:
         QVERIFY2(program.waitForRequest(Attach, remade) >= 0, "the window brought back was never drawn");
         QVERIFY(program.running());
         QCOMPARE(program.countRequests(uR"(set_minimized\(\))"_s, remade), 0);
+    }
+
+    // Quick add from a desktop shortcut comes the same way: the minimised window is shown
+    // anew with the launcher's token, the new task's editor in it.
+    void quickAddComesToTheFront()
+    {
+        Weston weston;
+        QVERIFY(weston.ready());
+        Program program(weston);
+        program.runMinimized();
+        program.launch();
+        const qsizetype minimised = program.waitForRequest(uR"(xdg_toplevel@\d+\.set_minimized\(\))"_s);
+        QVERIFY2(minimised >= 0, "the window was not minimised once shown");
+
+        QVERIFY(program.startAgain(u"token-from-the-shortcut"_s, {u"--add"_s}));
+        const qsizetype remade = program.waitForRequest(uR"(xdg_surface@\d+\.get_toplevel\()"_s, minimised);
+        QVERIFY2(remade >= 0, "quick add did not bring the minimised window back");
+        QVERIFY2(program.waitForRequest(Attach, remade) >= 0, "the window brought back was never drawn");
+        QVERIFY(program.running());
     }
 };
 

@@ -659,13 +659,15 @@ void TestCli::icsImportFromOtherPrograms()
     QCOMPARE(due, times);
 }
 
-// A running program is asked to reload after a command that changed the database, and
-// only then.
+// A running program is told after a command that changed the database, and only then:
+// which tasks changed where the command knows, else to reload everything.
 void TestCli::reloadRequestedAfterChanges()
 {
     SingleInstance running;
     QCOMPARE(running.listen(), SingleInstance::ListenResult::Listening);
     QSignalSpy reloads(&running, &SingleInstance::reloadRequested);
+    QSignalSpy changes(&running, &SingleInstance::changedRequested);
+    const auto lastChanged = [&changes] { return changes.constLast().constFirst().toStringList(); };
 
     // The event loop runs while each process works, so the listener can answer.
     const auto runHere = [this](const QStringList &arguments) {
@@ -675,21 +677,27 @@ void TestCli::reloadRequestedAfterChanges()
         return finished.wait(60000) && process->exitCode() == 0;
     };
     QVERIFY(runHere({"add", "task"}));
-    QCOMPARE(reloads.size(), 1);
+    QCOMPARE(changes.size(), 1);
+    QCOMPARE(lastChanged(), QStringList{listed().last().toObject().value(QStringLiteral("tid")).toString()});
     const QString name = file(QStringLiteral("b.qvx"));
     QVERIFY(runHere({"backup", name}));
     QVERIFY(runHere({"list"}));
     QVERIFY(runHere({"restore", name, "--answer", "no"}));  // asked, nothing replaced
-    QCOMPARE(reloads.size(), 1);
+    QCOMPARE(reloads.size() + changes.size(), 1);
     QVERIFY(runHere({"import", name}));
-    QCOMPARE(reloads.size(), 2);
+    QCOMPARE(reloads.size(), 1);
     QVERIFY(runHere({"add", "to do"}));
-    QCOMPARE(reloads.size(), 3);
+    QCOMPARE(changes.size(), 2);
     const QString tid = listed().last().toObject().value(QStringLiteral("tid")).toString();
     QVERIFY(runHere({"show", tid}));
-    QCOMPARE(reloads.size(), 3);
-    QVERIFY(runHere({"done", tid}));
-    QCOMPARE(reloads.size(), 4);
+    QCOMPARE(reloads.size() + changes.size(), 3);
+    QVERIFY(runHere({"done", tid, tid}));
+    QCOMPARE(changes.size(), 3);
+    QCOMPARE(lastChanged(), QStringList{tid});
+    QVERIFY(runHere({"remove", tid}));
+    QCOMPARE(changes.size(), 4);
+    QCOMPARE(lastChanged(), QStringList{tid});
+    QCOMPARE(reloads.size(), 1);
 }
 
 void TestCli::readOnlyDataCanBeReadAndRescued_data()

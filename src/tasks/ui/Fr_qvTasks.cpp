@@ -253,6 +253,7 @@ void TqvTasksFrame::buildMenus()
 
     QMenu *file = MainMenu1->addMenu(QStringLiteral("&File"));
     AddItems(file, {shell.options, shell.syncNow, nullptr, shell.dbBackup, shell.dbRestore, nullptr, Action_Export, shell.import,
+                    shell.icsImport, shell.icsExport,
                     nullptr, Action_SaveAll, Action_Print, nullptr, shell.stayOnTop, nullptr, shell.uiClose, shell.exit});
 
     QMenu *edit = MainMenu1->addMenu(QStringLiteral("&Edit"));

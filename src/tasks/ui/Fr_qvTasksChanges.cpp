@@ -76,10 +76,13 @@ void TqvTasksFrame::applyStoredChanges()
         } else if (parent && parent->viewRow < 0) {
             // A hidden parent has no rows to insert into: the filter pass shows it.
             m_model->beginLayoutChange();
-            nodes.insert(info.tid, m_tree.append(std::move(info), parent));
+            TaskNode *added = m_tree.append(std::move(info), parent);
+            nodes.insert(added->info.tid, added);
             m_model->endLayoutChange();
         } else {
-            nodes.insert(info.tid, m_model->appendTask(std::move(info), parent));
+            // Keyed by the node's id: the record is moved away before a key read beside it.
+            TaskNode *added = m_model->appendTask(std::move(info), parent);
+            nodes.insert(added->info.tid, added);
             if (parent && parent->info.expandFlag && !parent->expanded) {
                 const QSignalBlocker quiet(VtTasks);  // its record already says open
                 VtTasks->setExpanded(m_model->indexOf(parent), true);

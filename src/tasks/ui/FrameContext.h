@@ -30,6 +30,8 @@ struct ShellActions {
     QAction *dbBackup = nullptr;
     QAction *dbRestore = nullptr;
     QAction *import = nullptr;
+    QAction *icsImport = nullptr;
+    QAction *icsExport = nullptr;
     QAction *stayOnTop = nullptr;
     QAction *uiClose = nullptr;
     QAction *exit = nullptr;
