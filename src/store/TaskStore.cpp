@@ -232,6 +232,17 @@ std::vector<TTaskInfo> TaskStore::subTasksOf(const QString &tid)
     return rows;
 }
 
+qint64 TaskStore::countSubTasks(const QStringList &tids)
+{
+    qint64 total = 0;
+    Query query(m_connection);
+    for (const QString &tid : tids) {
+        query.open(QStringLiteral("select count(*) as cnt from tasks where pid=?"), {tid});
+        total += query.field(u"cnt").asInteger();
+    }
+    return total;
+}
+
 int TaskStore::count()
 {
     Query query(m_connection);

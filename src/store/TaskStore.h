@@ -60,6 +60,8 @@ public:
     std::vector<TTaskInfo> subTasksOf(const QString &tid);
     // The number of rows in the tasks table.
     int count();
+    // The number of rows whose parent is one of the tasks (loaded or not).
+    qint64 countSubTasks(const QStringList &tids);
     // No task, no memo, and no sync state of a task.
     bool holdsNothing();
     // Whether a task has this id, or names it as its parent.

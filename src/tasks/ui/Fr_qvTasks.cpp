@@ -54,6 +54,7 @@ TqvTasksFrame::TqvTasksFrame(const FrameContext &context, QWidget *parent)
 {
     setObjectName(QStringLiteral("qvTasksFrame"));
     buildActions();
+    buildHistory();
     buildToolBars();
     buildLayout();
     buildMenus();
@@ -265,7 +266,7 @@ void TqvTasksFrame::buildMenus()
                     nullptr, Action_SaveAll, Action_Print, nullptr, shell.stayOnTop, nullptr, shell.uiClose, shell.exit});
 
     QMenu *edit = MainMenu1->addMenu(QStringLiteral("&Edit"));
-    AddItems(edit, {Action_CopyTask, Action_PasteTask, nullptr, Action_SelectAll, Action_Deselect});
+    AddItems(edit, {Action_Undo, Action_Redo, nullptr, Action_CopyTask, Action_PasteTask, nullptr, Action_SelectAll, Action_Deselect});
 
     QMenu *view = MainMenu1->addMenu(QStringLiteral("&View"));
     m_viewRangeGroup = new QActionGroup(this);

@@ -9,6 +9,7 @@
 #include "tasks/ui/FrameContext.h"
 #include "components/ui/IconLists.h"
 #include "components/QvSendMessage.h"
+#include "store/RowImages.h"
 #include "store/TaskStore.h"
 #include "tasks/RowPresenter.h"
 #include "tasks/ui/RowPictures.h"
@@ -17,9 +18,11 @@
 #include <QPoint>
 #include <QDate>
 #include <QTimer>
+#include <QUndoStack>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QAction;
@@ -33,6 +36,7 @@ class QMenuBar;
 class QPainter;
 class QToolBar;
 class QToolButton;
+
 
 namespace quillpad {
 
@@ -103,6 +107,8 @@ public:
     bool readOnly() const;
     void disableWritesWhenReadOnly();
     QString tipText() const;
+    // The undo history of the changes made in this list.
+    QUndoStack *history() const { return m_history.get(); }
 
     static const QStringList &StatusTips();
     static int Icon(IconRole role) { return static_cast<int>(role); }
@@ -211,6 +217,21 @@ private:
     void Action_DeselectExecute();
     void storeExpanded(TaskNode *node, bool expanded);
 
+    // Undo and redo: each change the user makes is one step of the history.
+    // Runs the writes of one change, recording the rows they touch as a step with the
+    // name the Edit menu shows; also the rows a failed batch left written.
+    void recordStep(const QString &name, const std::function<void()> &writes, bool opening = false);
+    void buildHistory();
+    void Action_UndoExecute();
+    void Action_RedoExecute();
+    void writeStep(bool undo);
+    // The list after a step's rows were written back: changed rows read again; a
+    // change of shape rebuilds the tree, keeping the selection and the place.
+    void followStep(const QStringList &tids, bool reshaped);
+    void updateHistoryActions();
+    // The list changed outside this window: its steps can no longer be undone.
+    void forgetHistory();
+
     // Saving, e-mailing and printing the tasks.
     void SaveTasksAs(bool selectAll);
     void Action_EmailExecute();
@@ -218,6 +239,8 @@ private:
 
     FrameContext m_context;
     TaskStore m_store;
+    RowImages m_images{*m_context.connection};
+    std::unique_ptr<QUndoStack> m_history;  // goes before the images its steps hold
     RowPictures m_rowPictures{m_context.images};
     TaskTree m_tree;
     TaskTreeModel *m_model = nullptr;
@@ -269,6 +292,8 @@ private:
     QAction *Action_Save = nullptr;
     QAction *Action_SaveAll = nullptr;
     QAction *Action_Print = nullptr;
+    QAction *Action_Undo = nullptr;
+    QAction *Action_Redo = nullptr;
 
     TQvSendMessage QvSendMessage1;
 

@@ -15,6 +15,8 @@ namespace quillpad {
 
 void TqvTasksFrame::takeStoredChanges(const QStringList &tids)
 {
+    if (!tids.isEmpty())
+        forgetHistory();
     m_storedChanges += tids;
     m_storedChanges.removeDuplicates();
     // Waiting: the reminder check takes them in once nothing is open; a reload waiting

@@ -10,16 +10,27 @@
 #include "tasks/ui/TaskTreeView.h"
 #include "store/TaskStore.h"
 #include "store/pU_Funcs.h"
+#include "tasks/DeleteQuestion.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QScopeGuard>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QTextDocument>
 #include <QWidget>
 
 namespace quillpad {
+
+namespace {
+
+QString CheckStepName(bool checked)
+{
+    return checked ? QStringLiteral("Mark Complete") : QStringLiteral("Mark Incomplete");
+}
+
+}  // namespace
 
 void TqvTasksFrame::showAllIfCompleteOnly()
 {
@@ -178,7 +189,8 @@ void TqvTasksFrame::VtTasksNewText(TaskNode *node, const QString &text)
         TTaskInfo info = node->info;
         info.content = content;
         try {
-            m_store.insertNew(info);
+            recordStep(node->isTopLevel() ? QStringLiteral("Add Task") : QStringLiteral("Add Sub-Task"),
+                       [&] { m_store.insertNew(info); });
         } catch (...) {
             // Nothing was stored; the text stays in the list, so nothing typed is lost.
             m_tree.setContent(node, content);
@@ -188,7 +200,7 @@ void TqvTasksFrame::VtTasksNewText(TaskNode *node, const QString &text)
         node->info = std::move(info);
         m_tree.setContent(node, stored);
     } else {
-        m_store.storeText(node->info, content);
+        recordStep(QStringLiteral("Edit Task"), [&] { m_store.storeText(node->info, content); });
         m_tree.setContent(node, content);
     }
     ApplyViewFilter();
@@ -239,14 +251,22 @@ void TqvTasksFrame::Action_TaskDeleteExecute()
     const QList<TaskNode *> selected = VtTasks->selectedNodes();
     if (FEditNode || selected.isEmpty())
         return;
-    const QString what = selected.size() == 1 ? QStringLiteral("this task?") : QStringLiteral("these tasks?");
-    if (AskBox(QStringLiteral("Are you sure you want to delete ") + what) != 1)
+    QStringList tids;
+    for (const TaskNode *node : selected)
+        tids.append(node->info.tid);
+    // Counted in the database: a parent's sub-tasks go with it also where the list
+    // never loaded them.
+    if (AskBox(DeleteQuestion(selected.size(), m_store.countSubTasks(tids))) != 1)
         return;
     // One disk flush for the lot. After a failure, what the database no longer has
     // leaves the list too; the rest stays as it is.
-    runBatch(selected, [&] {
-        for (TaskNode *node : selected)
-            m_store.remove(node->info.tid);
+    const QString name = selected.size() == 1 ? QStringLiteral("Delete Task")
+                                              : QStringLiteral("Delete %1 Tasks").arg(QLocale().toString(selected.size()));
+    recordStep(name, [&] {
+        runBatch(selected, [&] {
+            for (TaskNode *node : selected)
+                m_store.remove(node->info.tid);
+        });
     });
     const std::vector<TaskNode *> deleted(selected.begin(), selected.end());
     // Keeping the other rows as they are.
@@ -265,7 +285,7 @@ void TqvTasksFrame::VtTasksChecked(TaskNode *node, bool checked)
         return;
     }
     try {
-        m_store.storeCheck(node->info, checked);
+        recordStep(CheckStepName(checked), [&] { m_store.storeCheck(node->info, checked); });
     } catch (...) {
         m_model->refresh(node);  // the box shows what is stored, not the click
         throw;
@@ -293,9 +313,11 @@ void TqvTasksFrame::checkTasks(const QList<TaskNode *> &selected, bool checked)
         if (node->info.checkFlag != checked && !node->info.tid.isEmpty())
             changing.append(node);
     }
-    runBatch(changing, [&] {
-        for (TaskNode *node : changing)
-            m_store.storeCheck(node->info, checked);
+    recordStep(CheckStepName(checked), [&] {
+        runBatch(changing, [&] {
+            for (TaskNode *node : changing)
+                m_store.storeCheck(node->info, checked);
+        });
     });
     for (TaskNode *node : std::as_const(changing))
         m_model->refreshCheck(node);

@@ -95,6 +95,7 @@ bool TqvTasksFrame::reloadMustWait() const
 
 void TqvTasksFrame::requestReload()
 {
+    forgetHistory();
     if (reloadMustWait()) {
         m_reloadPending = true;  // the reminder check sends it on once nothing is open
         return;
@@ -281,6 +282,7 @@ void TqvTasksFrame::storeExpandedFromFilter(Slice slice)
 
 void TqvTasksFrame::UpdateActions()
 {
+    updateHistoryActions();
     for (QAction *item :
          {Action_TaskAdd, Action_SubTaskAdd, Action_TaskEdit, Action_TaskDelete, Action_TaskComplete,
           Action_TaskReminderSet, Action_TaskDueSet, Action_ViewAsc, Action_ViewDate, Action_ViewList,

@@ -21,6 +21,8 @@
 #include <QProxyStyle>
 #include <QScopeGuard>
 
+#include <QLocale>
+
 namespace quillpad {
 
 namespace {
@@ -111,7 +113,9 @@ void TqvTasksFrame::moveSelected(TaskNode *target, bool toFront)
     std::vector<TaskStore::TaskToMove> rows;
     for (const TaskNode *node : moving)
         rows.push_back({node->info.tid, node->isTopLevel()});
-    runBatch(touched, [&] { m_store.moveTasks(rows, pid); });
+    const QString name = rows.size() == 1 ? QStringLiteral("Move Task")
+                                          : QStringLiteral("Move %1 Tasks").arg(QLocale().toString(qint64(rows.size())));
+    recordStep(name, [&] { runBatch(touched, [&] { m_store.moveTasks(rows, pid); }); });
     if (target) {
         target->expanded = true;
         target->info.expandFlag = true;  // as moveTasks stored it
@@ -186,7 +190,7 @@ void TqvTasksFrame::PasteText(const QString &text)
     TTaskInfo info;
     info.pid = RootPid;
     info.content = TrimTaskText(text);
-    m_store.insertNew(info);
+    recordStep(QStringLiteral("Paste Task"), [&] { m_store.insertNew(info); });
     // Shown at the end of the top level until the next filter run; the selection stays.
     m_model->appendTask(std::move(info), nullptr);
     UpdateActions();

@@ -40,9 +40,11 @@ void TqvTasksFrame::Action_TaskReminderSetExecute()
     ReminderChoice choice{selected.front()->info.alarmFlag, selected.front()->info.alarmTime};
     if (!TaskDialogs::instance().askReminder(choice))
         return;
-    writeEach(selected, true, [&](TaskNode *node) {
-        m_store.storeAlarm(node->info, choice.enabled, choice.when);
-        m_tree.noteReminder(node);
+    recordStep(QStringLiteral("Set Reminder"), [&] {
+        writeEach(selected, true, [&](TaskNode *node) {
+            m_store.storeAlarm(node->info, choice.enabled, choice.when);
+            m_tree.noteReminder(node);
+        });
     });
 }
 
@@ -54,8 +56,8 @@ void TqvTasksFrame::Action_TaskDueSetExecute()
     DueDateChoice choice{selected.front()->info.dueFlag, selected.front()->info.dueTime};
     if (!TaskDialogs::instance().askDueDate(choice))
         return;
-    writeEach(selected, true, [&](TaskNode *node) {
-        m_store.storeDue(node->info, choice.enabled, choice.date);
+    recordStep(QStringLiteral("Set Due Date"), [&] {
+        writeEach(selected, true, [&](TaskNode *node) { m_store.storeDue(node->info, choice.enabled, choice.date); });
     });
 }
 
@@ -67,10 +69,12 @@ void TqvTasksFrame::Action_SetColorExecute()
     ColorChoice choice{selected.front()->info.textColor, selected.front()->info.backgroundColor};
     if (!TaskDialogs::instance().askColors(choice))
         return;
-    writeEach(selected, false, [&](TaskNode *node) {
-        node->info.textColor = choice.text;
-        node->info.backgroundColor = choice.background;
-        m_store.storeColors(node->info.tid, choice.text, choice.background);
+    recordStep(QStringLiteral("Set Color"), [&] {
+        writeEach(selected, false, [&](TaskNode *node) {
+            node->info.textColor = choice.text;
+            node->info.backgroundColor = choice.background;
+            m_store.storeColors(node->info.tid, choice.text, choice.background);
+        });
     });
 }
 
@@ -111,7 +115,8 @@ void TqvTasksFrame::Timer1Timer()
         const TDateTime now = Clock::nowDateTime();
         if (!answer.dismissed && answer.next <= now)
             answer.next = DefaultSnoozeUntil(now);
-        m_store.storeAlarm(node->info, !answer.dismissed, answer.next);
+        recordStep(answer.dismissed ? QStringLiteral("Dismiss Reminder") : QStringLiteral("Snooze Reminder"),
+                   [&] { m_store.storeAlarm(node->info, !answer.dismissed, answer.next); });
         m_tree.noteReminder(node);
         m_model->refresh(node);
     }

@@ -198,9 +198,11 @@ void TqvTasksFrame::setAllExpanded(bool expanded)
         if (!root->children.empty() && root->expanded != expanded)
             changing.append(root.get());
     }
-    runBatch(changing, [&] {
-        for (TaskNode *node : changing)
-            storeExpanded(node, expanded);
+    recordStep(expanded ? QStringLiteral("Expand All") : QStringLiteral("Collapse All"), [&] {
+        runBatch(changing, [&] {
+            for (TaskNode *node : changing)
+                storeExpanded(node, expanded);
+        });
     });
     const QSignalBlocker quiet(VtTasks);  // stored already
     for (TaskNode *node : changing) {
@@ -226,7 +228,7 @@ void TqvTasksFrame::VtTasksExpanded(TaskNode *node)
 {
     if (!node)
         return;
-    storeExpanded(node, true);
+    recordStep(QStringLiteral("Expand Task"), [&] { storeExpanded(node, true); }, true);
     UpdateActions();
 }
 
@@ -234,7 +236,7 @@ void TqvTasksFrame::VtTasksCollapsed(TaskNode *node)
 {
     if (!node)
         return;
-    storeExpanded(node, false);
+    recordStep(QStringLiteral("Collapse Task"), [&] { storeExpanded(node, false); }, true);
     UpdateActions();
 }
 
