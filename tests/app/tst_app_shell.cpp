@@ -6,6 +6,7 @@
 #include "components/ui/QvTray.h"
 #include "support/NotificationBus.h"
 #include "tasks/ui/Fr_qvTasks.h"
+#include "tasks/ui/TaskTreeView.h"
 
 #include <QAction>
 #include <QApplication>
@@ -140,6 +141,11 @@ private slots:
         f.showAndSettle();
         QVERIFY(!f.window->isVisible());
         QCOMPARE(f.balloons(), 1);  // the first hiding
+
+        // Brought back, the list has the keys, not a control of the bottom bar.
+        f.host->events.click(Qt::LeftButton, {});
+        QVERIFY(QTest::qWaitForWindowActive(f.window.get()));
+        QTRY_COMPARE(QApplication::focusWidget(), f.window->tasksFrame()->treeView());
     }
 
     void withoutTrayTheWindowStaysReachable()

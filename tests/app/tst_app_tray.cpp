@@ -483,6 +483,9 @@ private slots:
         for (int round = 0; round < 4; ++round) {
             const QString id = desktop.visibleWindow(Title);
             desktop.run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), id});
+            // Every other round from the search box: the key works from any control.
+            if (round % 2)
+                desktop.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Tab")});
             desktop.run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("ctrl+F12")});
             QTRY_VERIFY_WITH_TIMEOUT(!desktop.viewable(id), 10000);
             desktop.run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(icon.x()),

@@ -521,7 +521,7 @@ void TestTasksFrame::menusAndActions()
     QStringList edit;
     for (QAction *item : frame.mainMenu()->actions().at(1)->menu()->actions())
         edit.append(item->isSeparator() ? QStringLiteral("-") : item->text());
-    QCOMPARE(edit, (QStringList{"&Copy             Ctrl+C", "&Paste            Ctrl+V", "-",
+    QCOMPARE(edit, (QStringList{"&Undo", "&Redo", "-", "&Copy             Ctrl+C", "&Paste            Ctrl+V", "-",
                                 "&Select All       Ctrl+A", "&Deselect"}));
     // Nothing selected: the commands that need a task are off, the others on.
     QVERIFY(frame.action(QStringLiteral("Action_TaskAdd"))->isEnabled());

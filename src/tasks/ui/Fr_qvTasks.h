@@ -117,6 +117,7 @@ public:
 protected:
     void customEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     void buildActions();

@@ -43,6 +43,19 @@ const QEvent::Type StoreExpandedEvent = static_cast<QEvent::Type>(QEvent::regist
 
 }  // namespace
 
+bool TqvTasksFrame::event(QEvent *event)
+{
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::Show) {
+        // A window activated while it hid in the tray gave the keys to the first control
+        // of its bottom bar: brought back, the list has them, unless a search is going on.
+        QWidget *focus = window()->focusWidget();
+        if (!focus || ((focus == Edt_Search || focus == Btn_Search || focus == Comb_ViewRange) && FSearchText.isEmpty()))
+            VtTasks->setFocus();
+    }
+    return handled;
+}
+
 void TqvTasksFrame::customEvent(QEvent *event)
 {
     if (event->type() == StoreExpandedEvent) {

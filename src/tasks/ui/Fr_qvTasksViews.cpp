@@ -69,9 +69,16 @@ void TqvTasksFrame::Edt_SearchChange(const QString &text)
     FSearchText = text.mid(start, end - start);
     RunGuarded([this] {
         ApplyViewFilter();
-        // The list shows its first match, not the place it was scrolled to before.
-        if (FSearchOn && !FSearchText.isEmpty())
-            VtTasks->scrollToTop();
+        // The list shows its first match, not the place it was scrolled to before;
+        // unless a selected task the user is looking at still matches: it stays in sight.
+        if (!FSearchOn || FSearchText.isEmpty())
+            return;
+        const QRect shown = VtTasks->viewport()->rect();
+        for (const TaskNode *node : VtTasks->selectedNodes()) {
+            if (VtTasks->visualRect(m_model->indexOf(node)).intersects(shown))
+                return;
+        }
+        VtTasks->scrollToTop();
     });
 }
 

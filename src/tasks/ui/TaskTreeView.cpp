@@ -60,8 +60,8 @@ void TaskTreeView::setModel(QAbstractItemModel *model)
     m_anchor = QPersistentModelIndex();
     QItemSelectionModel *plain = selectionModel();
     QAbstractItemView::setModel(model);
-    if (selectionModel() != plain) {
-        // Only siblings are ever selected together.
+    if (model && selectionModel() != plain) {
+        // Only siblings are ever selected together (without a model there is nothing to select).
         QItemSelectionModel *made = selectionModel();
         setSelectionModel(new SiblingSelectionModel(model, this));
         delete made;
