@@ -59,7 +59,7 @@ TAboutDlg::TAboutDlg(WebLinks &links, const QString &version, QWidget *parent) :
                    [&links] { links.OpenMail(MakerAddresses::SupportMail()); });
     ConnectGuarded(lbl_Sales, &QLabel::linkActivated, this, [&links] { links.OpenMail(MakerAddresses::SalesMail()); });
 
-    lbl_copyright = new QLabel(TQvVersionInfo().GetValue(TQvVersionInfo::LegalCopyright), this);
+    lbl_copyright = new QLabel(VersionInfo().GetValue(VersionInfo::LegalCopyright), this);
     lbl_copyright->setObjectName(QStringLiteral("lbl_copyright"));
     lbl_licence = new QLabel(LicenceNotice, this);
     lbl_licence->setObjectName(QStringLiteral("lbl_licence"));

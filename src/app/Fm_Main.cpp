@@ -34,8 +34,8 @@ TmainFm::TmainFm(QWidget *parent, std::unique_ptr<TrayHost> trayHost)
                                                    QStringLiteral("Write the selected tasks, or all, to an .ics file")),
                                   [this] { Action_IcsExportExecute(); })),
       m_sync(std::make_unique<SyncControl>(ADOConnection1, Action_SyncNow)),
-      QvFormState1(new TQvFormState(this)),
-      QVHHComp1(new TQVHHComp(this))
+      QvFormState1(new FormState(this)),
+      QVHHComp1(new ContextHelp(this))
 {
     setObjectName(QStringLiteral("mainFm"));
     QvFormState1->setSection(QStringLiteral("form"));

@@ -26,8 +26,8 @@ namespace quillpad {
 class SingleInstance;
 class SyncControl;
 class TcommonDm;
-class TQvFormState;
-class TQVHHComp;
+class FormState;
+class ContextHelp;
 class TQvTrayIcon;
 class TqvTasksFrame;
 
@@ -60,7 +60,7 @@ public:
     bool exiting() const { return m_exiting; }
     WebLinks &webLinks() { return m_links; }
     SyncControl *syncControl() const { return m_sync.get(); }
-    TQVHHComp *helpComponent() const { return QVHHComp1; }
+    ContextHelp *helpComponent() const { return QVHHComp1; }
 
     // More than this many whole days since the last visit to the maker's site from the
     // program, the update offer comes at start-up.
@@ -127,12 +127,12 @@ private:
     AppSettings m_settings;
     std::unique_ptr<SyncControl> m_sync;  // goes before the connection its sync writes to
     WebLinks m_links{m_settings};
-    TQvVersionInfo QvVersionInfo1;
+    VersionInfo QvVersionInfo1;
     BackgroundImages m_images;
     QString m_alarmSoundPath;
     TQvTrayIcon *QvTrayIcon1 = nullptr;    // the tray icon
-    TQvFormState *QvFormState1 = nullptr;  // the window's place, kept in the "form" section
-    TQVHHComp *QVHHComp1 = nullptr;        // F1: the manual at the focused control's topic
+    FormState *QvFormState1 = nullptr;  // the window's place, kept in the "form" section
+    ContextHelp *QVHHComp1 = nullptr;        // F1: the manual at the focused control's topic
     QMenu *PopupMenu_Tray = nullptr;       // the tray icon's menu
     QDateTime m_balloonShown;              // Timer_balloon: when the last balloon showed
     TcommonDm *m_common = nullptr;

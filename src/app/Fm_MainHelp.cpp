@@ -37,7 +37,7 @@ void TmainFm::HelpContents1Execute()
 
 void TmainFm::Action_AboutExecute()
 {
-    ShellDialogs::instance().showAbout(m_links, QvVersionInfo1.GetValue(TQvVersionInfo::FileVersion));
+    ShellDialogs::instance().showAbout(m_links, QvVersionInfo1.GetValue(VersionInfo::FileVersion));
 }
 
 bool TmainFm::updateOfferDue() const

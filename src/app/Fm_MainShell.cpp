@@ -108,7 +108,7 @@ void TmainFm::FormHide()
     // alone, and hiddenWithoutTray tells the rest.
     if (QvTrayIcon1->shown() && !balloonTimerRunning()) {
         QvTrayIcon1->ShowBalloonHint(ApplicationTitle, QStringLiteral("Click here to open!"),
-                                     TQvBalloonHintIcon::bhiInfo, 10);
+                                     BalloonIcon::Info, 10);
         m_balloonShown = Clock::now();
     }
 }

@@ -66,7 +66,7 @@ void BeginDocument(Txmltry &xml)
     xml.LoadXmlText(QString::fromLatin1(Template));
     xml.WriteAttr(QStringLiteral("ambrel"), QStringLiteral("app"), AppName);
     xml.WriteAttr(QStringLiteral("ambrel"), QStringLiteral("appversion"),
-                  TQvVersionInfo().GetValue(TQvVersionInfo::FileVersion));
+                  VersionInfo().GetValue(VersionInfo::FileVersion));
     xml.WriteAttr(QStringLiteral("ambrel"), QStringLiteral("time"), IsoTime(Clock::nowDateTime()));
 }
 

@@ -225,7 +225,7 @@ private slots:
     {
         ShellFixture f;
         f.common->Action_About->trigger();
-        const QString version = TQvVersionInfo().GetValue(TQvVersionInfo::FileVersion);
+        const QString version = VersionInfo().GetValue(VersionInfo::FileVersion);
         QCOMPARE(f.prompter.aboutVersions, QStringList{version});
 
         TAboutDlg about(f.window->webLinks(), version);

@@ -57,7 +57,7 @@ private slots:
         const auto &balloon = f.host->last();
         QCOMPARE(balloon.title, QStringLiteral("Ambrel Quillpad"));
         QCOMPARE(balloon.text, QStringLiteral("Click here to open!"));
-        QCOMPARE(balloon.balloonKind, TQvBalloonHintIcon::bhiInfo);
+        QCOMPARE(balloon.balloonKind, BalloonIcon::Info);
         QCOMPARE(balloon.timeoutMs, 10000);
         QCOMPARE(f.setting(QStringLiteral("form"), QStringLiteral("Saved")), QStringLiteral("1"));
 

@@ -61,7 +61,7 @@ void TestInterchangeDocument::rootAttributes()
     QStringList names;
     for (const pugi::xml_attribute &attribute : xml.NodeAt(QStringLiteral("ambrel")).attributes())
         names.append(QString::fromUtf8(attribute.name()) + QLatin1Char('=') + QString::fromUtf8(attribute.value()));
-    const QString version = TQvVersionInfo().GetValue(TQvVersionInfo::FileVersion);
+    const QString version = VersionInfo().GetValue(VersionInfo::FileVersion);
     QVERIFY(!version.isEmpty());
     QCOMPARE(names, QStringList({QStringLiteral("app=Plumcrest"), QStringLiteral("appversion=") + version,
                                  QStringLiteral("dataversion=1.1"),
