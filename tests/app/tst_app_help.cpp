@@ -249,8 +249,8 @@ private slots:
     void contentsOpensTheStartPage()
     {
         ShellFixture f;
-        QCOMPARE(f.common->HelpContents1->shortcut(), QKeySequence(Qt::Key_F1));
-        f.common->HelpContents1->trigger();
+        QCOMPARE(f.common->Action_HelpContents->shortcut(), QKeySequence(Qt::Key_F1));
+        f.common->Action_HelpContents->trigger();
         QCOMPARE(f.desktop.openedUrls, QList<QUrl>{ManualPage(QStringLiteral("index.html"))});
     }
 
@@ -279,7 +279,7 @@ private slots:
         QVERIFY(target);
         target->setFocus();
         int contents = 0;
-        connect(f.common->HelpContents1, &QAction::triggered, this, [&contents] { ++contents; });
+        connect(f.common->Action_HelpContents, &QAction::triggered, this, [&contents] { ++contents; });
         QTest::keyClick(target, Qt::Key_F1, Qt::KeyboardModifiers(modifiers));
         QCOMPARE(contents, 0);  // F1 is context help, not a second opening
         const QList<QUrl> expected = page.isEmpty() ? QList<QUrl>{} : QList<QUrl>{ManualPage(page)};
