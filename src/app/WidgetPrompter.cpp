@@ -70,7 +70,7 @@ QMessageBox::ButtonRole ToRole(PromptButton button)
 PromptButton WidgetPrompter::message(const PromptMessage &box)
 {
     if (box.form == PromptForm::ReplaceAsk)
-        return TReplaceAskDlg::Ask(box, QApplication::activeWindow());
+        return ConfirmReplaceDialog::Ask(box, QApplication::activeWindow());
     QMessageBox dialog(ToIcon(box.icon), box.caption, box.text, QMessageBox::NoButton,
                        QApplication::activeWindow());
     dialog.setTextFormat(Qt::PlainText);

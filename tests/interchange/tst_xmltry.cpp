@@ -119,14 +119,14 @@ private slots:
 private:
     std::unique_ptr<ScriptedPrompter> m_prompter;
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<Txmltry> m_xml;
+    std::unique_ptr<XmlPathDocument> m_xml;
 };
 
 void TestXmlTry::init()
 {
     m_prompter = std::make_unique<ScriptedPrompter>();
     m_dir = std::make_unique<QTemporaryDir>();
-    m_xml = std::make_unique<Txmltry>();
+    m_xml = std::make_unique<XmlPathDocument>();
     m_xml->LoadXmlText(Fixture());
 }
 
@@ -151,7 +151,7 @@ void TestXmlTry::stepCount()
 {
     QFETCH(QString, text);
     QFETCH(int, count);
-    QCOMPARE(Txmltry::StepCount(text), count);
+    QCOMPARE(XmlPathDocument::StepCount(text), count);
 }
 
 void TestXmlTry::nodeAt_data()
@@ -347,7 +347,7 @@ void TestXmlTry::saveAndLoad()
     m_xml->SaveDocument(fileName, compressed);
     QCOMPARE(ReadAll(fileName).startsWith('<'), !compressed);
 
-    Txmltry loaded;
+    XmlPathDocument loaded;
     loaded.LoadDocument(fileName, compressed);
     QCOMPARE(loaded.CountChildren(QStringLiteral("ambrel,tasks")), 7 + values.size());
     QCOMPARE(loaded.ReadAttr(QStringLiteral("ambrel,tasks,task#0"), QStringLiteral("tid")), QStringLiteral("t0"));
@@ -372,7 +372,7 @@ void TestXmlTry::containerLayout()
     const QByteArray xml = Inflate(packed, length);
     QCOMPARE(xml.size(), length);
 
-    Txmltry plain;
+    XmlPathDocument plain;
     plain.LoadXmlText(QString::fromUtf8(xml));
     QCOMPARE(plain.ReadAttr(QStringLiteral("ambrel,tasks,task#6"), QStringLiteral("tid")), QStringLiteral("t6"));
 }
