@@ -44,7 +44,7 @@ void ClickWhenShown(const char *button)
 
 }  // namespace
 
-class TestReplaceAskDlg : public QObject {
+class TestConfirmReplaceDialog : public QObject {
     Q_OBJECT
 
 private slots:
@@ -54,7 +54,7 @@ private slots:
     void shownByTheDesktopPrompter();
 };
 
-void TestReplaceAskDlg::layout()
+void TestConfirmReplaceDialog::layout()
 {
     ConfirmReplaceDialog dialog;
     dialog.Fill(Labels);
@@ -90,7 +90,7 @@ void TestReplaceAskDlg::layout()
     QCOMPARE(dialog.focusWidget(), dialog.yesButton);
 }
 
-void TestReplaceAskDlg::keysAndClosing()
+void TestConfirmReplaceDialog::keysAndClosing()
 {
     ConfirmReplaceDialog dialog;
     dialog.Fill(Labels);
@@ -110,7 +110,7 @@ void TestReplaceAskDlg::keysAndClosing()
     QCOMPARE(dialog.answer(), PromptButton::No);
 }
 
-void TestReplaceAskDlg::shownByTheDesktopPrompter_data()
+void TestConfirmReplaceDialog::shownByTheDesktopPrompter_data()
 {
     QTest::addColumn<QString>("button");
     QTest::addColumn<PromptButton>("answer");
@@ -120,7 +120,7 @@ void TestReplaceAskDlg::shownByTheDesktopPrompter_data()
     QTest::newRow("Abort") << QStringLiteral("Button3") << PromptButton::Abort;
 }
 
-void TestReplaceAskDlg::shownByTheDesktopPrompter()
+void TestConfirmReplaceDialog::shownByTheDesktopPrompter()
 {
     QFETCH(QString, button);
     QFETCH(PromptButton, answer);
@@ -130,5 +130,5 @@ void TestReplaceAskDlg::shownByTheDesktopPrompter()
     QCOMPARE(prompter.message(Question()), answer);
 }
 
-QTEST_MAIN(TestReplaceAskDlg)
+QTEST_MAIN(TestConfirmReplaceDialog)
 #include "tst_interchange_replaceask.moc"
