@@ -9,8 +9,8 @@
 // looked up there. Whitespace-only text between elements is not kept, so positions
 // count elements.
 //
-// Nodes handed out by NodeAt live as long as the XmlPathDocument. Callers add elements with
-// pugixml's append_child on such a node; appending keeps every position valid.
+// Nodes handed out by NodeAt live as long as the XmlPathDocument. Callers add elements
+// with pugixml's append_child on such a node; appending keeps every position valid.
 
 #include <QByteArray>
 #include <QString>
