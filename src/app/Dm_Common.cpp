@@ -26,7 +26,7 @@ CommonActions::CommonActions(QObject *parent)
       Action_PasteTask(Make(this, "Action_PasteTask", QStringLiteral("Paste to &Task"))),
       Action_Exit(Make(this, "Action_Exit", QStringLiteral("E&xit"), {}, QKeySequence(Qt::CTRL | Qt::Key_Q))),
       Action_HelpContents(Make(this, "HelpContents1", QStringLiteral("&Contents"), QStringLiteral("Help Contents"),
-                                QKeySequence(Qt::Key_F1))),
+                               QKeySequence(Qt::Key_F1))),
       Action_Contact(Make(this, "Action_Contact", QStringLiteral("C&ontact Technical Support"))),
       Action_Suggestion(Make(this, "Action_Suggestion", QStringLiteral("&Make a Suggestion"))),
       Action_Website(Make(this, "Action_Website", QStringLiteral("&Visit Ambrel Website"))),

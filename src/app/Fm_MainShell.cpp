@@ -107,8 +107,7 @@ void MainWindow::FormHide()
     // The balloon points at the icon; without one the window was hidden by the close box
     // alone, and hiddenWithoutTray tells the rest.
     if (m_trayIcon->shown() && !balloonTimerRunning()) {
-        m_trayIcon->ShowBalloonHint(ApplicationTitle, QStringLiteral("Click here to open!"),
-                                     BalloonIcon::Info, 10);
+        m_trayIcon->ShowBalloonHint(ApplicationTitle, QStringLiteral("Click here to open!"), BalloonIcon::Info, 10);
         m_balloonShown = Clock::now();
     }
 }
