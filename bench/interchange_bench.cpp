@@ -94,7 +94,7 @@ int Run(int count, int repetitions)
     long afterBackupRssKb = 0;
     for (int i = 0; i < repetitions; ++i) {
         backupMs.push_back(TimeMs([&] {
-            if (!TIoDm(source.connection).BackupDatabaseTo(backup))
+            if (!DatabaseTransfer(source.connection).BackupDatabaseTo(backup))
                 Fail("backup failed");
         }));
         afterBackupRssKb = std::max(afterBackupRssKb, PeakRssKb());
@@ -109,7 +109,7 @@ int Run(int count, int repetitions)
         {
             EmptyDatabase target;
             restoreMs.push_back(TimeMs([&] {
-                if (!TIoDm(target.connection).RestoreDatabaseFrom(backup))
+                if (!DatabaseTransfer(target.connection).RestoreDatabaseFrom(backup))
                     Fail("restore failed");
             }));
             if (target.count() != count)
@@ -118,7 +118,7 @@ int Run(int count, int repetitions)
         {
             EmptyDatabase target;
             importMs.push_back(TimeMs([&] {
-                if (!TIoDm(target.connection).ImportDatabaseFrom(backup))
+                if (!DatabaseTransfer(target.connection).ImportDatabaseFrom(backup))
                     Fail("import failed");
             }));
             if (target.count() != count)
@@ -129,7 +129,7 @@ int Run(int count, int repetitions)
             rawMs.push_back(TimeMs([&] { BenchData::InsertTasksRaw(target.connection, tasks); }));
         }
         loadMs.push_back(TimeMs([&] {
-            Txmltry document;
+            XmlPathDocument document;
             document.LoadDocument(backup, true);
         }));
         inflateMs.push_back(TimeMs([&] { InflatedXml(backup); }));
@@ -156,7 +156,7 @@ int Run(int count, int repetitions)
     {
         EmptyDatabase target;
         bogusMs = TimeMs([&] {
-            if (TIoDm(target.connection).RestoreDatabaseFrom(bogus))
+            if (DatabaseTransfer(target.connection).RestoreDatabaseFrom(bogus))
                 Fail("the bogus file was accepted");
         });
     }

@@ -102,12 +102,12 @@ double CpuMs()
 int RunWindow(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    TmainFm window;
+    MainWindow window;
     if (!window.FormCreate())
         return 1;
     bool painted = false;
     struct PaintWatch : QObject {
-        TmainFm *window;
+        MainWindow *window;
         bool *painted;
         bool eventFilter(QObject *watched, QEvent *event) override
         {
@@ -224,7 +224,7 @@ int RunWindow(int argc, char *argv[])
 }
 
 // Starts the window and waits for the loaded list to be painted.
-bool StartWindow(TmainFm &window)
+bool StartWindow(MainWindow &window)
 {
     if (!window.FormCreate())
         return false;
@@ -251,7 +251,7 @@ QString LongText(int bytes)
 int RunLongTask(int argc, char *argv[])
 {
     QApplication app(argc, argv);
-    TmainFm window;
+    MainWindow window;
     window.resize(800, 600);
     if (!StartWindow(window))
         return 1;

@@ -109,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
 
     state.folder.openEmpty(state.database, QStringLiteral("qvData.qvb"));
-    TIoDm io(state.database);
+    DatabaseTransfer io(state.database);
     switch (pass) {
     case 0:
         io.ImportDatabaseFrom(input);
@@ -134,7 +134,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     CheckWellFormed(backup);
     state.folder.openEmpty(state.copy, QStringLiteral("copy.qvb"));
     state.answers.answer = PromptButton::All;
-    if (!TIoDm(state.copy).RestoreDatabaseFrom(backup))
+    if (!DatabaseTransfer(state.copy).RestoreDatabaseFrom(backup))
         Fail("the backup does not restore");
     const QStringList stored = Dump(state.database);
     const QStringList restored = Dump(state.copy);

@@ -94,7 +94,7 @@ int main(int argc, char *argv[])
     try {
         Connection connection;
         data.openEmpty(connection, QStringLiteral("qvData.qvb"));
-        if (!TIoDm(connection).BackupDatabaseTo(data.file(QStringLiteral("empty.qvx"))))
+        if (!DatabaseTransfer(connection).BackupDatabaseTo(data.file(QStringLiteral("empty.qvx"))))
             return 1;
 
         const QString parent = NewGuid();
@@ -113,7 +113,7 @@ int main(int argc, char *argv[])
         Query nulls(connection);
         nulls.execute(QStringLiteral("update tasks set checkFlag=NULL, textColor=NULL where content='orphan'"), {});
 
-        if (!TIoDm(connection).BackupDatabaseTo(data.file(QStringLiteral("backup.qvx"))))
+        if (!DatabaseTransfer(connection).BackupDatabaseTo(data.file(QStringLiteral("backup.qvx"))))
             return 1;
         TaskTree tree;
         TaskStore store(connection);

@@ -32,7 +32,7 @@ QFrame *Rule(QWidget *parent)
 
 }  // namespace
 
-TAboutDlg::TAboutDlg(WebLinks &links, const QString &version, QWidget *parent) : QDialog(parent)
+AboutDialog::AboutDialog(WebLinks &links, const QString &version, QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("AboutDlg"));
     setWindowTitle(QStringLiteral("About..."));
@@ -59,16 +59,16 @@ TAboutDlg::TAboutDlg(WebLinks &links, const QString &version, QWidget *parent) :
                    [&links] { links.OpenMail(MakerAddresses::SupportMail()); });
     ConnectGuarded(lbl_Sales, &QLabel::linkActivated, this, [&links] { links.OpenMail(MakerAddresses::SalesMail()); });
 
-    lbl_copyright = new QLabel(TQvVersionInfo().GetValue(TQvVersionInfo::LegalCopyright), this);
+    lbl_copyright = new QLabel(VersionInfo().GetValue(VersionInfo::LegalCopyright), this);
     lbl_copyright->setObjectName(QStringLiteral("lbl_copyright"));
     lbl_licence = new QLabel(LicenceNotice, this);
     lbl_licence->setObjectName(QStringLiteral("lbl_licence"));
     lbl_licence->setWordWrap(true);
 
-    Button1 = new QPushButton(QStringLiteral("Close"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setDefault(true);
-    connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
+    closeButton = new QPushButton(QStringLiteral("Close"), this);
+    closeButton->setObjectName(QStringLiteral("Button1"));
+    closeButton->setDefault(true);
+    connect(closeButton, &QPushButton::clicked, this, &QDialog::accept);
 
     auto *heading = new QHBoxLayout;
     heading->addWidget(Image_App);
@@ -88,7 +88,7 @@ TAboutDlg::TAboutDlg(WebLinks &links, const QString &version, QWidget *parent) :
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(Button1);
+    buttons->addWidget(closeButton);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(heading);
@@ -105,7 +105,7 @@ TAboutDlg::TAboutDlg(WebLinks &links, const QString &version, QWidget *parent) :
     RunGuarded([this] { Image_App->setPixmap(LoadPicture(QStringLiteral("images/appIcon.png"))); });
 }
 
-QLabel *TAboutDlg::makeLink(const char *name, const QString &text)
+QLabel *AboutDialog::makeLink(const char *name, const QString &text)
 {
     // Blue and underlined with a hand cursor: the desktop's link look.
     auto *label = new QLabel(QStringLiteral("<a href=\"#\">%1</a>").arg(text.toHtmlEscaped()), this);

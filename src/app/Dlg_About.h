@@ -14,13 +14,13 @@ class WebLinks;
 // The project's licence, in one sentence.
 extern const QString LicenceNotice;
 
-class TAboutDlg : public QDialog {
+class AboutDialog : public QDialog {
     Q_OBJECT
 
 public:
     // `version` is the program's "FileVersion" value. A picture that cannot be loaded
     // is reported; the box opens without it.
-    TAboutDlg(WebLinks &links, const QString &version, QWidget *parent = nullptr);
+    AboutDialog(WebLinks &links, const QString &version, QWidget *parent = nullptr);
 
     QLabel *Image_App;
     QLabel *Label_AppName;
@@ -30,7 +30,7 @@ public:
     QLabel *lbl_Sales;
     QLabel *lbl_copyright;
     QLabel *lbl_licence;
-    QPushButton *Button1;
+    QPushButton *closeButton;
 
 private:
     QLabel *makeLink(const char *name, const QString &text);

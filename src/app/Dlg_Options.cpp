@@ -32,7 +32,7 @@ QLineEdit *Field(QWidget *parent, const char *name, const QString &text, const Q
 
 }  // namespace
 
-TOptionsDlg::TOptionsDlg(const OptionsChoice &start, QWidget *parent) : QDialog(parent)
+OptionsDialog::OptionsDialog(const OptionsChoice &start, QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("OptionsDlg"));
     setWindowTitle(QStringLiteral("Options"));
@@ -50,8 +50,8 @@ TOptionsDlg::TOptionsDlg(const OptionsChoice &start, QWidget *parent) : QDialog(
     Btn_Ok = new QPushButton(QStringLiteral("OK"), this);
     Btn_Ok->setObjectName(QStringLiteral("Btn_Ok"));
     Btn_Ok->setDefault(true);
-    Button2 = new QPushButton(QStringLiteral("Cancel"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
+    cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    cancelButton->setObjectName(QStringLiteral("Button2"));
     connect(Btn_Ok, &QPushButton::clicked, this, [this, pages] {
         // An address the sync could never use is said here, not at the next sync.
         if (!serverAddressProblem().isEmpty()) {
@@ -62,12 +62,12 @@ TOptionsDlg::TOptionsDlg(const OptionsChoice &start, QWidget *parent) : QDialog(
         }
         accept();
     });
-    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(Btn_Ok);
-    buttons->addWidget(Button2);
+    buttons->addWidget(cancelButton);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(pages);
@@ -76,7 +76,7 @@ TOptionsDlg::TOptionsDlg(const OptionsChoice &start, QWidget *parent) : QDialog(
     layout->setSizeConstraint(QLayout::SetFixedSize);  // a fixed dialog, as large as its texts
 }
 
-QWidget *TOptionsDlg::generalPage(const OptionsChoice &start)
+QWidget *OptionsDialog::generalPage(const OptionsChoice &start)
 {
     auto *page = new QWidget(this);
     // Autostart on Linux is an entry the desktop reads at login.
@@ -98,7 +98,7 @@ QWidget *TOptionsDlg::generalPage(const OptionsChoice &start)
     return page;
 }
 
-QWidget *TOptionsDlg::syncPage(const SyncSettings &sync)
+QWidget *OptionsDialog::syncPage(const SyncSettings &sync)
 {
     auto *page = new QWidget(this);
     page->setObjectName(QStringLiteral("SyncPage"));
@@ -181,7 +181,7 @@ QWidget *TOptionsDlg::syncPage(const SyncSettings &sync)
     return page;
 }
 
-OptionsChoice TOptionsDlg::answer() const
+OptionsChoice OptionsDialog::answer() const
 {
     OptionsChoice choice{cb_AutoStart->isChecked(), cb_AutoMinimized->isChecked(), cb_AddOpen->isChecked(), {}, {}};
     choice.sync.enabled = cb_SyncEnabled->isChecked();
@@ -198,7 +198,7 @@ OptionsChoice TOptionsDlg::answer() const
     return choice;
 }
 
-QString TOptionsDlg::serverAddressProblem() const
+QString OptionsDialog::serverAddressProblem() const
 {
     const QString typed = Edt_SyncServer->text().trimmed();
     QString error;
@@ -207,7 +207,7 @@ QString TOptionsDlg::serverAddressProblem() const
     return error;
 }
 
-void TOptionsDlg::findCollections()
+void OptionsDialog::findCollections()
 {
     const SyncSettings settings = answer().sync;
     if (settings.server.isEmpty()) {
@@ -220,7 +220,7 @@ void TOptionsDlg::findCollections()
     }
     Btn_SyncFind->setEnabled(false);
     Lbl_SyncFound->setText(QStringLiteral("Looking for task collections..."));
-    QPointer<TOptionsDlg> self(this);
+    QPointer<OptionsDialog> self(this);
     auto discover = [self, settings](const QString &password) {
         SyncService::instance().discover(settings, password, [self](const DiscoveryResult &result) {
             if (self)
@@ -241,7 +241,7 @@ void TOptionsDlg::findCollections()
     });
 }
 
-void TOptionsDlg::found(const DiscoveryResult &result)
+void OptionsDialog::found(const DiscoveryResult &result)
 {
     Btn_SyncFind->setEnabled(true);
     if (!result.refusedCertificate.isEmpty()) {

@@ -18,11 +18,11 @@ class QSpinBox;
 
 namespace quillpad {
 
-class TOptionsDlg : public QDialog {
+class OptionsDialog : public QDialog {
     Q_OBJECT
 
 public:
-    explicit TOptionsDlg(const OptionsChoice &start, QWidget *parent = nullptr);
+    explicit OptionsDialog(const OptionsChoice &start, QWidget *parent = nullptr);
 
     OptionsChoice answer() const;
 
@@ -39,7 +39,7 @@ public:
     QLineEdit *Edt_SyncCertificate;
     QSpinBox *Spin_SyncInterval;
     QPushButton *Btn_Ok;
-    QPushButton *Button2;
+    QPushButton *cancelButton;
 
 private:
     QWidget *generalPage(const OptionsChoice &start);

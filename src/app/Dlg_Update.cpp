@@ -14,21 +14,21 @@
 
 namespace quillpad {
 
-TupdateDlg::TupdateDlg(WebLinks &links, AppSettings &settings, QWidget *parent) : QDialog(parent)
+UpdateDialog::UpdateDialog(WebLinks &links, AppSettings &settings, QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("UpdateDlg"));
     setWindowTitle(QStringLiteral("Ambrel Update"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
-    Image1 = new QLabel(this);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setPixmap(IconList::large().icon(IconRole::Application).pixmap(32, 32));
-    Image1->setFixedSize(32, 32);
-    Label1 = new QLabel(QStringLiteral("Updates are published on the Ambrel website."), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label2 = new QLabel(
+    appIcon = new QLabel(this);
+    appIcon->setObjectName(QStringLiteral("Image1"));
+    appIcon->setPixmap(IconList::large().icon(IconRole::Application).pixmap(32, 32));
+    appIcon->setFixedSize(32, 32);
+    noticeLabel = new QLabel(QStringLiteral("Updates are published on the Ambrel website."), this);
+    noticeLabel->setObjectName(QStringLiteral("Label1"));
+    questionLabel = new QLabel(
         QStringLiteral("Would you like to see more information about these updates and how to obtain them? "), this);
-    Label2->setObjectName(QStringLiteral("Label2"));
+    questionLabel->setObjectName(QStringLiteral("Label2"));
 
     btn_Yes = new QPushButton(QStringLiteral("&Yes"), this);
     btn_Yes->setObjectName(QStringLiteral("btn_Yes"));
@@ -39,9 +39,9 @@ TupdateDlg::TupdateDlg(WebLinks &links, AppSettings &settings, QWidget *parent) 
     // answer it, so no button is the default and the window takes no focus when shown.
     btn_Yes->setAutoDefault(false);
     setAttribute(Qt::WA_ShowWithoutActivating);
-    Button2 = new QPushButton(QStringLiteral("&No"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
-    Button2->setAutoDefault(false);
+    noButton = new QPushButton(QStringLiteral("&No"), this);
+    noButton->setObjectName(QStringLiteral("Button2"));
+    noButton->setAutoDefault(false);
     cb_ask = new QCheckBox(QStringLiteral("Do not ask me again."), this);
     cb_ask->setObjectName(QStringLiteral("cb_ask"));
     QPalette blue = cb_ask->palette();
@@ -52,28 +52,28 @@ TupdateDlg::TupdateDlg(WebLinks &links, AppSettings &settings, QWidget *parent) 
         links.OpenWebPage(QStringLiteral("index.htm"));
         accept();
     });
-    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    connect(noButton, &QPushButton::clicked, this, &QDialog::reject);
     // Every click stores the switch, both in the window's copy and in the file.
     ConnectGuarded(cb_ask, &QCheckBox::clicked, this, [this, &settings] { settings.setVisitWebEn(!cb_ask->isChecked()); });
 
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setSingleShot(true);
-    Timer1->setInterval(TimeoutMs);
-    connect(Timer1, &QTimer::timeout, this, &QDialog::reject);
-    Timer1->start();
+    timeoutTimer = new QTimer(this);
+    timeoutTimer->setObjectName(QStringLiteral("Timer1"));
+    timeoutTimer->setSingleShot(true);
+    timeoutTimer->setInterval(TimeoutMs);
+    connect(timeoutTimer, &QTimer::timeout, this, &QDialog::reject);
+    timeoutTimer->start();
 
     auto *texts = new QVBoxLayout;
-    texts->addWidget(Label1);
-    texts->addWidget(Label2);
+    texts->addWidget(noticeLabel);
+    texts->addWidget(questionLabel);
     auto *top = new QHBoxLayout;
-    top->addWidget(Image1, 0, Qt::AlignTop);
+    top->addWidget(appIcon, 0, Qt::AlignTop);
     top->addLayout(texts, 1);
     auto *bottom = new QHBoxLayout;
     bottom->addWidget(cb_ask);
     bottom->addStretch();
     bottom->addWidget(btn_Yes);
-    bottom->addWidget(Button2);
+    bottom->addWidget(noButton);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addStretch();

@@ -14,21 +14,21 @@ namespace quillpad {
 class AppSettings;
 class WebLinks;
 
-class TupdateDlg : public QDialog {
+class UpdateDialog : public QDialog {
     Q_OBJECT
 
 public:
     static constexpr int TimeoutMs = 5000;
 
-    TupdateDlg(WebLinks &links, AppSettings &settings, QWidget *parent = nullptr);
+    UpdateDialog(WebLinks &links, AppSettings &settings, QWidget *parent = nullptr);
 
-    QLabel *Image1;
-    QLabel *Label1;
-    QLabel *Label2;
+    QLabel *appIcon;
+    QLabel *noticeLabel;
+    QLabel *questionLabel;
     QPushButton *btn_Yes;
-    QPushButton *Button2;
+    QPushButton *noButton;
     QCheckBox *cb_ask;
-    QTimer *Timer1;
+    QTimer *timeoutTimer;
 };
 
 }  // namespace quillpad

@@ -16,7 +16,7 @@ QAction *Make(QObject *owner, const char *name, const QString &caption, const QS
 
 }  // namespace
 
-TcommonDm::TcommonDm(QObject *parent)
+CommonActions::CommonActions(QObject *parent)
     : QObject(parent),
       Action_UiOpen(Make(this, "Action_UiOpen", QStringLiteral("&Open Ambrel Quillpad"))),
       Action_UiClose(Make(this, "Action_UiClose", QStringLiteral("&Close"), {},
@@ -26,8 +26,8 @@ TcommonDm::TcommonDm(QObject *parent)
       Action_AddTask(Make(this, "Action_AddTask", QStringLiteral("&Add Task"))),
       Action_PasteTask(Make(this, "Action_PasteTask", QStringLiteral("Paste to &Task"))),
       Action_Exit(Make(this, "Action_Exit", QStringLiteral("E&xit"), {}, QKeySequence(Qt::CTRL | Qt::Key_Q))),
-      HelpContents1(Make(this, "HelpContents1", QStringLiteral("&Contents"), QStringLiteral("Help Contents"),
-                         QKeySequence(Qt::Key_F1))),
+      Action_HelpContents(Make(this, "HelpContents1", QStringLiteral("&Contents"), QStringLiteral("Help Contents"),
+                               QKeySequence(Qt::Key_F1))),
       Action_Contact(Make(this, "Action_Contact", QStringLiteral("C&ontact Technical Support"))),
       Action_Suggestion(Make(this, "Action_Suggestion", QStringLiteral("&Make a Suggestion"))),
       Action_Website(Make(this, "Action_Website", QStringLiteral("&Visit Ambrel Website"))),
@@ -38,10 +38,10 @@ TcommonDm::TcommonDm(QObject *parent)
     Action_UiStayOnTop->setCheckable(true);
 }
 
-QList<QAction *> TcommonDm::helpMenu() const
+QList<QAction *> CommonActions::helpMenu() const
 {
-    return {HelpContents1, nullptr,         Action_Contact, Action_Suggestion, nullptr, Action_Website,
-            Action_Update, nullptr,         Action_Resources, nullptr,         Action_About};
+    return {Action_HelpContents, nullptr, Action_Contact,   Action_Suggestion, nullptr, Action_Website,
+            Action_Update,       nullptr, Action_Resources, nullptr,           Action_About};
 }
 
 }  // namespace quillpad

@@ -10,11 +10,11 @@ class QAction;
 
 namespace quillpad {
 
-class TcommonDm : public QObject {
+class CommonActions : public QObject {
     Q_OBJECT
 
 public:
-    explicit TcommonDm(QObject *parent = nullptr);
+    explicit CommonActions(QObject *parent = nullptr);
 
     QAction *Action_UiOpen;
     QAction *Action_UiClose;
@@ -24,7 +24,7 @@ public:
     QAction *Action_PasteTask;
     QAction *Action_Exit;
 
-    QAction *HelpContents1;  // Help › Contents (F1)
+    QAction *Action_HelpContents;  // Help › Contents (F1)
     QAction *Action_Contact;
     QAction *Action_Suggestion;
     QAction *Action_Website;

@@ -20,7 +20,7 @@
 
 namespace quillpad {
 
-TmainFm::TmainFm(QWidget *parent, std::unique_ptr<TrayHost> trayHost)
+MainWindow::MainWindow(QWidget *parent, std::unique_ptr<TrayHost> trayHost)
     : QMainWindow(parent),
       Action_DbBackup(MakeAction(this, ActionInfo("Action_DbBackup", QStringLiteral("Database &Backup...")))),
       Action_DbRestore(MakeAction(this, ActionInfo("Action_DbRestore", QStringLiteral("Database &Restore...")))),
@@ -33,28 +33,28 @@ TmainFm::TmainFm(QWidget *parent, std::unique_ptr<TrayHost> trayHost)
       Action_IcsExport(MakeAction(this, ActionInfo("Action_IcsExport", QStringLiteral("Export iCalen&dar..."),
                                                    QStringLiteral("Write the selected tasks, or all, to an .ics file")),
                                   [this] { Action_IcsExportExecute(); })),
-      m_sync(std::make_unique<SyncControl>(ADOConnection1, Action_SyncNow)),
-      QvFormState1(new TQvFormState(this)),
-      QVHHComp1(new TQVHHComp(this))
+      m_sync(std::make_unique<SyncControl>(m_connection, Action_SyncNow)),
+      m_formState(new FormState(this)),
+      m_contextHelp(new ContextHelp(this))
 {
     setObjectName(QStringLiteral("mainFm"));
-    QvFormState1->setSection(QStringLiteral("form"));
-    HelpTopics::Install(*QVHHComp1);
+    m_formState->setSection(QStringLiteral("form"));
+    HelpTopics::Install(*m_contextHelp);
     // The icon goes into the notification area at once, as the window's own component.
-    QvTrayIcon1 = new TQvTrayIcon(this, std::move(trayHost));
-    QvTrayIcon1->setImages({IconList::small().icon(IconRole::Application)});
-    QvTrayIcon1->setMinimizeToTray(true);
+    m_trayIcon = new TQvTrayIcon(this, std::move(trayHost));
+    m_trayIcon->setImages({IconList::small().icon(IconRole::Application)});
+    m_trayIcon->setMinimizeToTray(true);
     // Without a tray the close box hides the window all the same: the program keeps
     // running so that reminders still ring.
-    QvTrayIcon1->setHideWithoutTray(true);
-    QvTrayIcon1->OnHideWithoutTray = [this](TQvTrayIcon *) { RunGuarded([this] { QvTrayIcon1HideWithoutTray(); }); };
-    QvTrayIcon1->OnClick = [this](TQvTrayIcon *, Qt::MouseButton button, Qt::KeyboardModifiers) {
+    m_trayIcon->setHideWithoutTray(true);
+    m_trayIcon->OnHideWithoutTray = [this](TQvTrayIcon *) { RunGuarded([this] { QvTrayIcon1HideWithoutTray(); }); };
+    m_trayIcon->OnClick = [this](TQvTrayIcon *, Qt::MouseButton button, Qt::KeyboardModifiers) {
         RunGuarded([&] { QvTrayIcon1Click(button); });
     };
     // The balloon says "Click here to open!": a click on it does.
-    QvTrayIcon1->OnBalloonHintClick = [this](TQvTrayIcon *) { RunGuarded([this] { Action_UiOpenExecute(); }); };
+    m_trayIcon->OnBalloonHintClick = [this](TQvTrayIcon *) { RunGuarded([this] { Action_UiOpenExecute(); }); };
     setWindowTitle(ApplicationTitle);  // from the first frame on; StartupChecks sets it again
-    ConnectIoActions(ADOConnection1, Action_DbBackup, Action_DbRestore, Action_Import, [this](const QString &done) {
+    ConnectIoActions(m_connection, Action_DbBackup, Action_DbRestore, Action_Import, [this](const QString &done) {
         if (!m_frame)
             return;
         m_frame->requestReload();  // message 2024, once an edit in progress ends
@@ -63,7 +63,7 @@ TmainFm::TmainFm(QWidget *parent, std::unique_ptr<TrayHost> trayHost)
     resize(446, 545);
 }
 
-TmainFm::~TmainFm()
+MainWindow::~MainWindow()
 {
     m_exiting = true;
     m_sync.reset();  // a sync under way ends unfinished; what it stored stays
@@ -72,7 +72,7 @@ TmainFm::~TmainFm()
     m_frame = nullptr;
 }
 
-bool TmainFm::FormCreate()
+bool MainWindow::FormCreate()
 {
     return RunGuarded([this] {
         m_firstShow = true;
@@ -80,9 +80,9 @@ bool TmainFm::FormCreate()
         loadBackgrounds();
         m_alarmSoundPath = Paths::ProgramFolder() + QStringLiteral("Sounds/Alarm.wav");
         m_settings.setPath(Paths::SettingsPath());
-        QvFormState1->setIniPath(m_settings.path());
+        m_formState->setIniPath(m_settings.path());
         m_settings.readCreationSettings();
-        ADOConnection1.open(Paths::DatabasePath());
+        m_connection.open(Paths::DatabasePath());
         // Settings that cannot be written (a full disk) are reported, and the tasks are
         // shown all the same.
         RunGuarded([this] { m_settings.load(); });
@@ -90,7 +90,7 @@ bool TmainFm::FormCreate()
     });
 }
 
-void TmainFm::loadBackgrounds()
+void MainWindow::loadBackgrounds()
 {
     m_images.toolsbar = LoadPicture(QStringLiteral("Images/toolsbarBackground.bmp"));
     m_images.searchbar = LoadPicture(QStringLiteral("Images/searchbarBackground.bmp"));
@@ -99,23 +99,23 @@ void TmainFm::loadBackgrounds()
     m_images.item1 = LoadPicture(QStringLiteral("Images/itemBackground1.bmp"));
 }
 
-void TmainFm::showEvent(QShowEvent *event)
+void MainWindow::showEvent(QShowEvent *event)
 {
     QMainWindow::showEvent(event);
     FormShow();
 }
 
-void TmainFm::FormShow()
+void MainWindow::FormShow()
 {
     if (m_restyling)
         return;
     if (m_firstShow) {
         m_firstShow = false;
         FrameContext context;
-        context.connection = &ADOConnection1;
+        context.connection = &m_connection;
         context.settings = &m_settings;
         context.images = &m_images;
-        context.tray = QvTrayIcon1;
+        context.tray = m_trayIcon;
         context.mainWindow = this;
         context.alarmSoundPath = m_alarmSoundPath;
         context.shell.dbBackup = Action_DbBackup;
@@ -143,7 +143,7 @@ void TmainFm::FormShow()
         QCoreApplication::postEvent(m_frame, new FrameEvent(MsgAddTask));
 }
 
-void TmainFm::StartupChecks()
+void MainWindow::StartupChecks()
 {
     setWindowTitle(ApplicationTitle);
     // The offer comes after the list has loaded (posted after it); the window stays open
@@ -157,12 +157,12 @@ void TmainFm::StartupChecks()
     // Straight to the tray after the first showing; without a notification area the
     // window is minimised to the taskbar instead.
     if (runMinimized)
-        QvTrayIcon1->Minimize();
+        m_trayIcon->Minimize();
 }
 
-void TmainFm::bringForward(const QString &activationToken)
+void MainWindow::bringForward(const QString &activationToken)
 {
-    QvTrayIcon1->Restore(activationToken);
+    m_trayIcon->Restore(activationToken);
 }
 
 }  // namespace quillpad

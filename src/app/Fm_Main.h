@@ -23,15 +23,15 @@ class QMenu;
 
 namespace quillpad {
 
+class CommonActions;
+class ContextHelp;
+class FormState;
 class SingleInstance;
 class SyncControl;
-class TcommonDm;
-class TQvFormState;
-class TQVHHComp;
 class TQvTrayIcon;
 class TqvTasksFrame;
 
-class TmainFm : public QMainWindow {
+class MainWindow : public QMainWindow {
     Q_OBJECT
 
 public:
@@ -39,28 +39,28 @@ public:
     static constexpr qint64 BalloonIntervalMs = 3600000;
 
     // Without a tray host the desktop's notification area is used.
-    explicit TmainFm(QWidget *parent = nullptr, std::unique_ptr<TrayHost> trayHost = nullptr);
-    ~TmainFm() override;
+    explicit MainWindow(QWidget *parent = nullptr, std::unique_ptr<TrayHost> trayHost = nullptr);
+    ~MainWindow() override;
 
     // The creation steps in order. An error ends them where it happens; it is reported
     // once and the result is false, and the program then ends.
     bool FormCreate();
 
     // The shell's actions get their handlers and the tray its menu here.
-    void setCommon(TcommonDm *common);
+    void setCommon(CommonActions *common);
     // What another start or the command line sends over the channel reaches the window.
     void setSingleInstance(SingleInstance *instance);
     TqvTasksFrame *tasksFrame() const { return m_frame; }
     const StartupSettings &settings() const { return m_settings.startup(); }
     AppSettings &appSettings() { return m_settings; }
     const QString &alarmSoundPath() const { return m_alarmSoundPath; }
-    Connection &connection() { return ADOConnection1; }
-    TQvTrayIcon *trayIcon() const { return QvTrayIcon1; }
-    QMenu *trayMenu() const { return PopupMenu_Tray; }
+    Connection &connection() { return m_connection; }
+    TQvTrayIcon *trayIcon() const { return m_trayIcon; }
+    QMenu *trayMenu() const { return m_trayMenu; }
     bool exiting() const { return m_exiting; }
     WebLinks &webLinks() { return m_links; }
     SyncControl *syncControl() const { return m_sync.get(); }
-    TQVHHComp *helpComponent() const { return QVHHComp1; }
+    ContextHelp *helpComponent() const { return m_contextHelp; }
 
     // More than this many whole days since the last visit to the maker's site from the
     // program, the update offer comes at start-up.
@@ -113,7 +113,7 @@ private:
     void QvTrayIcon1HideWithoutTray();
     bool balloonTimerRunning() const;
     void endProgram();
-    void connectHelp(TcommonDm *common);
+    void connectHelp(CommonActions *common);
     bool updateOfferDue() const;
 
     QAction *Action_DbBackup;
@@ -123,19 +123,19 @@ private:
     QAction *Action_IcsImport;
     QAction *Action_IcsExport;
 
-    Connection ADOConnection1;  // the database connection
+    Connection m_connection;
     AppSettings m_settings;
     std::unique_ptr<SyncControl> m_sync;  // goes before the connection its sync writes to
     WebLinks m_links{m_settings};
-    TQvVersionInfo QvVersionInfo1;
+    VersionInfo m_versionInfo;
     BackgroundImages m_images;
     QString m_alarmSoundPath;
-    TQvTrayIcon *QvTrayIcon1 = nullptr;    // the tray icon
-    TQvFormState *QvFormState1 = nullptr;  // the window's place, kept in the "form" section
-    TQVHHComp *QVHHComp1 = nullptr;        // F1: the manual at the focused control's topic
-    QMenu *PopupMenu_Tray = nullptr;       // the tray icon's menu
-    QDateTime m_balloonShown;              // Timer_balloon: when the last balloon showed
-    TcommonDm *m_common = nullptr;
+    TQvTrayIcon *m_trayIcon = nullptr;
+    FormState *m_formState = nullptr;      // the window's place, kept in the "form" section
+    ContextHelp *m_contextHelp = nullptr;  // F1: the manual at the focused control's topic
+    QMenu *m_trayMenu = nullptr;
+    QDateTime m_balloonShown;  // the balloon shows at most once in BalloonIntervalMs
+    CommonActions *m_common = nullptr;
     SingleInstance *m_instance = nullptr;
     TqvTasksFrame *m_frame = nullptr;
     bool m_firstShow = true;

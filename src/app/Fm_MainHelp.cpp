@@ -15,10 +15,10 @@
 
 namespace quillpad {
 
-void TmainFm::connectHelp(TcommonDm *common)
+void MainWindow::connectHelp(CommonActions *common)
 {
-    using F = TmainFm;
-    ConnectGuarded(common->HelpContents1, &QAction::triggered, this, &F::HelpContents1Execute);
+    using F = MainWindow;
+    ConnectGuarded(common->Action_HelpContents, &QAction::triggered, this, &F::HelpContents1Execute);
     const auto mailSupport = [this] { m_links.OpenMail(MakerAddresses::SupportMail()); };
     ConnectGuarded(common->Action_Contact, &QAction::triggered, this, mailSupport);
     ConnectGuarded(common->Action_Suggestion, &QAction::triggered, this, mailSupport);
@@ -30,24 +30,24 @@ void TmainFm::connectHelp(TcommonDm *common)
     ConnectGuarded(common->Action_About, &QAction::triggered, this, &F::Action_AboutExecute);
 }
 
-void TmainFm::HelpContents1Execute()
+void MainWindow::HelpContents1Execute()
 {
-    QVHHComp1->showTopic(0);  // the start page
+    m_contextHelp->showTopic(0);  // the start page
 }
 
-void TmainFm::Action_AboutExecute()
+void MainWindow::Action_AboutExecute()
 {
-    ShellDialogs::instance().showAbout(m_links, QvVersionInfo1.GetValue(TQvVersionInfo::FileVersion));
+    ShellDialogs::instance().showAbout(m_links, m_versionInfo.GetValue(VersionInfo::FileVersion));
 }
 
-bool TmainFm::updateOfferDue() const
+bool MainWindow::updateOfferDue() const
 {
     // Whole days either way: a visit "in the future" (a clock set back) counts too.
     const qint64 elapsedMs = DateTimeToMs(Clock::nowDateTime()) - DateTimeToMs(m_settings.startup().visitWeb);
     return qAbs(elapsedMs) / MsPerDay > UpdateOfferDays;
 }
 
-bool TmainFm::event(QEvent *event)
+bool MainWindow::event(QEvent *event)
 {
     if (event->type() == static_cast<QEvent::Type>(MsgUpdateOffer))
         RunGuarded([this] { ShellDialogs::instance().offerUpdate(m_links, m_settings); });

@@ -25,7 +25,7 @@ QString Counted(qsizetype count)
 
 }  // namespace
 
-void TmainFm::Action_IcsImportExecute()
+void MainWindow::Action_IcsImportExecute()
 {
     if (!m_frame)
         return;
@@ -36,7 +36,7 @@ void TmainFm::Action_IcsImportExecute()
     if (fileName.isEmpty())
         return;
     m_frame->endEdit();
-    TaskStore store(ADOConnection1);
+    TaskStore store(m_connection);
     QStringList added;
     if (!ImportIcsFile(fileName, store, &added) || added.isEmpty())
         return;
@@ -45,7 +45,7 @@ void TmainFm::Action_IcsImportExecute()
         QStringLiteral("Imported %1 from %2").arg(Counted(added.size()), QFileInfo(fileName).fileName()));
 }
 
-void TmainFm::Action_IcsExportExecute()
+void MainWindow::Action_IcsExportExecute()
 {
     if (!m_frame)
         return;
@@ -53,7 +53,7 @@ void TmainFm::Action_IcsExportExecute()
     // The selected tasks, each with its sub-tasks; with none selected, every task.
     TaskSnapshot snapshot = SnapshotOf(m_frame->treeView()->selectedNodes());
     if (snapshot.empty())
-        TaskStore(ADOConnection1).load(snapshot);
+        TaskStore(m_connection).load(snapshot);
     const std::vector<TTaskInfo> tasks = TasksOfSnapshot(snapshot);
     FileRequest request;
     request.caption = QStringLiteral("Export iCalendar");

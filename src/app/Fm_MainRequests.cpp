@@ -13,14 +13,14 @@
 
 namespace quillpad {
 
-void TmainFm::setSingleInstance(SingleInstance *instance)
+void MainWindow::setSingleInstance(SingleInstance *instance)
 {
     m_instance = instance;
     if (!instance)
         return;
-    ConnectGuarded(instance, &SingleInstance::activateRequested, this, &TmainFm::bringForward);
-    ConnectGuarded(instance, &SingleInstance::addTaskRequested, this, &TmainFm::addTaskInFront);
-    ConnectGuarded(instance, &SingleInstance::addTextRequested, this, &TmainFm::addTaskText);
+    ConnectGuarded(instance, &SingleInstance::activateRequested, this, &MainWindow::bringForward);
+    ConnectGuarded(instance, &SingleInstance::addTaskRequested, this, &MainWindow::addTaskInFront);
+    ConnectGuarded(instance, &SingleInstance::addTextRequested, this, &MainWindow::addTaskText);
     ConnectGuarded(instance, &SingleInstance::reloadRequested, this, [this] {
         if (m_frame)
             m_frame->requestReload();
@@ -33,14 +33,14 @@ void TmainFm::setSingleInstance(SingleInstance *instance)
     });
 }
 
-void TmainFm::addTaskInFront(const QString &activationToken)
+void MainWindow::addTaskInFront(const QString &activationToken)
 {
-    QvTrayIcon1->Restore(activationToken);
+    m_trayIcon->Restore(activationToken);
     if (m_frame)
         QCoreApplication::postEvent(m_frame, new FrameEvent(MsgAddTask));
 }
 
-void TmainFm::addTaskText(const QString &text)
+void MainWindow::addTaskText(const QString &text)
 {
     if (!m_frame)
         return;

@@ -30,10 +30,10 @@
 
 namespace quillpad {
 
-void TmainFm::setCommon(TcommonDm *common)
+void MainWindow::setCommon(CommonActions *common)
 {
     m_common = common;
-    using F = TmainFm;
+    using F = MainWindow;
     ConnectGuarded(common->Action_UiOpen, &QAction::triggered, this, &F::Action_UiOpenExecute);
     ConnectGuarded(common->Action_UiClose, &QAction::triggered, this, &F::Action_UiCloseExecute);
     ConnectGuarded(common->Action_UiStayOnTop, &QAction::triggered, this, &F::Action_UiStayOnTopExecute);
@@ -43,19 +43,19 @@ void TmainFm::setCommon(TcommonDm *common)
     ConnectGuarded(common->Action_Exit, &QAction::triggered, this, &F::Action_ExitExecute);
     connectHelp(common);
 
-    delete PopupMenu_Tray;
-    PopupMenu_Tray = new QMenu(this);
-    PopupMenu_Tray->setObjectName(QStringLiteral("PopupMenu_Tray"));
-    PopupMenu_Tray->addAction(common->Action_UiOpen);
-    PopupMenu_Tray->addSeparator();
-    PopupMenu_Tray->addAction(common->Action_AddTask);
-    PopupMenu_Tray->addAction(common->Action_PasteTask);
-    PopupMenu_Tray->addSeparator();
-    PopupMenu_Tray->addAction(common->Action_Exit);
-    QvTrayIcon1->setPopupMenu(PopupMenu_Tray);
+    delete m_trayMenu;
+    m_trayMenu = new QMenu(this);
+    m_trayMenu->setObjectName(QStringLiteral("PopupMenu_Tray"));
+    m_trayMenu->addAction(common->Action_UiOpen);
+    m_trayMenu->addSeparator();
+    m_trayMenu->addAction(common->Action_AddTask);
+    m_trayMenu->addAction(common->Action_PasteTask);
+    m_trayMenu->addSeparator();
+    m_trayMenu->addAction(common->Action_Exit);
+    m_trayIcon->setPopupMenu(m_trayMenu);
 }
 
-void TmainFm::QvTrayIcon1Click(Qt::MouseButton button)
+void MainWindow::QvTrayIcon1Click(Qt::MouseButton button)
 {
     if (button == Qt::LeftButton)
         Action_UiOpenExecute();
@@ -63,12 +63,12 @@ void TmainFm::QvTrayIcon1Click(Qt::MouseButton button)
 
 // --- hiding ------------------------------------------------------------------------------
 
-const QString TmainFm::KeepsRunningTitle = QStringLiteral("Ambrel Quillpad keeps running");
-const QString TmainFm::KeepsRunningText =
+const QString MainWindow::KeepsRunningTitle = QStringLiteral("Ambrel Quillpad keeps running");
+const QString MainWindow::KeepsRunningText =
     QStringLiteral("Your reminders still ring while its window is closed. Start Ambrel Quillpad again from the "
                    "applications menu to open it; File \u203a Exit ends it.");
 
-void TmainFm::QvTrayIcon1HideWithoutTray()
+void MainWindow::QvTrayIcon1HideWithoutTray()
 {
     if (m_settings.keepsRunningTold())
         return;
@@ -77,7 +77,7 @@ void TmainFm::QvTrayIcon1HideWithoutTray()
     emit hiddenWithoutTray(KeepsRunningTitle, KeepsRunningText);
     // Clicking the note opens the window again. Without a notification server there is
     // nobody to tell on screen: a box would wait over a window the user just closed.
-    const QPointer<TmainFm> self(this);
+    const QPointer<MainWindow> self(this);
     if (!DesktopNotifications::instance().send(KeepsRunningTitle, KeepsRunningText, [self] {
             if (self)
                 self->bringForward();
@@ -85,72 +85,71 @@ void TmainFm::QvTrayIcon1HideWithoutTray()
         qInfo("%s: %s", qUtf8Printable(KeepsRunningTitle), qUtf8Printable(KeepsRunningText));
 }
 
-void TmainFm::hideEvent(QHideEvent *event)
+void MainWindow::hideEvent(QHideEvent *event)
 {
     QMainWindow::hideEvent(event);
     // Minimising sends a hide of its own on some desktops; only a window gone from the
     // screen (to the tray) counts.
-    if (!event->spontaneous() && !QvTrayIcon1->remapping())
+    if (!event->spontaneous() && !m_trayIcon->remapping())
         RunGuarded([this] { FormHide(); });
 }
 
-bool TmainFm::balloonTimerRunning() const
+bool MainWindow::balloonTimerRunning() const
 {
     return m_balloonShown.isValid() && m_balloonShown.msecsTo(Clock::now()) < BalloonIntervalMs;
 }
 
-void TmainFm::FormHide()
+void MainWindow::FormHide()
 {
     if (m_exiting || m_restyling)
         return;
-    QvFormState1->SaveState();
+    m_formState->SaveState();
     // The balloon points at the icon; without one the window was hidden by the close box
     // alone, and hiddenWithoutTray tells the rest.
-    if (QvTrayIcon1->shown() && !balloonTimerRunning()) {
-        QvTrayIcon1->ShowBalloonHint(ApplicationTitle, QStringLiteral("Click here to open!"),
-                                     TQvBalloonHintIcon::bhiInfo, 10);
+    if (m_trayIcon->shown() && !balloonTimerRunning()) {
+        m_trayIcon->ShowBalloonHint(ApplicationTitle, QStringLiteral("Click here to open!"), BalloonIcon::Info, 10);
         m_balloonShown = Clock::now();
     }
 }
 
 // --- the shell's actions -----------------------------------------------------------------
 
-void TmainFm::Action_UiOpenExecute()
+void MainWindow::Action_UiOpenExecute()
 {
-    QvTrayIcon1->Restore();
+    m_trayIcon->Restore();
 }
 
-void TmainFm::Action_UiCloseExecute()
+void MainWindow::Action_UiCloseExecute()
 {
-    QvTrayIcon1->Minimize();
+    m_trayIcon->Minimize();
 }
 
-void TmainFm::Action_AddTaskExecute()
+void MainWindow::Action_AddTaskExecute()
 {
     addTaskInFront();
 }
 
-void TmainFm::Action_PasteTaskExecute()
+void MainWindow::Action_PasteTaskExecute()
 {
     if (m_frame)
         m_frame->PasteText(QGuiApplication::clipboard()->text());
 }
 
-void TmainFm::Action_UiStayOnTopExecute()
+void MainWindow::Action_UiStayOnTopExecute()
 {
     // Changing the flag makes the native window anew: keep its place around it, and do
     // not take the hide and show that come with it for the user's.
-    QvFormState1->SaveState();
+    m_formState->SaveState();
     m_restyling = true;
     const auto restyled = qScopeGuard([this] { m_restyling = false; });
     const bool visible = isVisible();
     setWindowFlag(Qt::WindowStaysOnTopHint, m_common && m_common->Action_UiStayOnTop->isChecked());
     if (visible)
         show();
-    QvFormState1->RestoreState();
+    m_formState->RestoreState();
 }
 
-void TmainFm::Action_OptionsExecute()
+void MainWindow::Action_OptionsExecute()
 {
     OptionsChoice choice;
     choice.autoStart = DesktopServices::instance().isAutoStart();
@@ -176,16 +175,16 @@ void TmainFm::Action_OptionsExecute()
     DesktopServices::instance().setAutoStart(choice.autoStart);
 }
 
-void TmainFm::Action_ExitExecute()
+void MainWindow::Action_ExitExecute()
 {
     m_exiting = true;
-    QvFormState1->SaveState();
+    m_formState->SaveState();
     endProgram();
 }
 
 // --- ending ------------------------------------------------------------------------------
 
-void TmainFm::closeEvent(QCloseEvent *event)
+void MainWindow::closeEvent(QCloseEvent *event)
 {
     // A close that reaches the window (the tray component hides it away when it can)
     // ends the program: everything is already stored.
@@ -201,14 +200,14 @@ void TmainFm::closeEvent(QCloseEvent *event)
     QCoreApplication::quit();
 }
 
-void TmainFm::endProgram()
+void MainWindow::endProgram()
 {
     // The list goes first: an edit in progress keeps its text, the reminder check stops.
     delete m_frame;
     m_frame = nullptr;
     if (m_instance)
         m_instance->release();
-    QvTrayIcon1->setActive(false);
+    m_trayIcon->setActive(false);
     if (isVisible())
         close();
     QCoreApplication::quit();

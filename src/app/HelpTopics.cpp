@@ -28,7 +28,7 @@ const QList<Topic> &All()
     return topics;
 }
 
-void Install(TQVHHComp &help)
+void Install(ContextHelp &help)
 {
     QHash<QString, int> contexts;
     QHash<int, QString> pages;

@@ -7,7 +7,7 @@
 
 namespace quillpad {
 
-class TQVHHComp;
+class ContextHelp;
 
 namespace HelpTopics {
 
@@ -24,7 +24,7 @@ struct Topic {
 const QList<Topic> &All();
 
 // Gives the component its start page and both tables.
-void Install(TQVHHComp &help);
+void Install(ContextHelp &help);
 
 }  // namespace HelpTopics
 

@@ -15,7 +15,7 @@ namespace {
 // A dialog's code runs on when its loop ends: the exit waits for that.
 constexpr int DialogRounds = 20;
 
-void EndAfterDialogs(QPointer<TmainFm> window, int rounds)
+void EndAfterDialogs(QPointer<MainWindow> window, int rounds)
 {
     if (!window)
         return;
@@ -36,9 +36,9 @@ void EndAfterDialogs(QPointer<TmainFm> window, int rounds)
 
 }  // namespace
 
-void QuitOnSignal(TmainFm &window)
+void QuitOnSignal(MainWindow &window)
 {
-    QPointer<TmainFm> guarded(&window);
+    QPointer<MainWindow> guarded(&window);
     new QuitSignals([guarded] { EndAfterDialogs(guarded, DialogRounds); }, &window);
 }
 

@@ -3,10 +3,10 @@
 
 namespace quillpad {
 
-class TmainFm;
+class MainWindow;
 
 // For the window's lifetime. Open dialogs are answered with Cancel first, so that
 // nothing still runs inside one when the list goes.
-void QuitOnSignal(TmainFm &window);
+void QuitOnSignal(MainWindow &window);
 
 }  // namespace quillpad

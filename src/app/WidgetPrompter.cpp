@@ -70,7 +70,7 @@ QMessageBox::ButtonRole ToRole(PromptButton button)
 PromptButton WidgetPrompter::message(const PromptMessage &box)
 {
     if (box.form == PromptForm::ReplaceAsk)
-        return TReplaceAskDlg::Ask(box, QApplication::activeWindow());
+        return ConfirmReplaceDialog::Ask(box, QApplication::activeWindow());
     QMessageBox dialog(ToIcon(box.icon), box.caption, box.text, QMessageBox::NoButton,
                        QApplication::activeWindow());
     dialog.setTextFormat(Qt::PlainText);
@@ -146,12 +146,12 @@ AlarmAnswer WidgetPrompter::ringAlarm(const QString &taskId, const QString &text
 
 bool WidgetPrompter::askOptions(OptionsChoice &choice)
 {
-    return AskModal<TOptionsDlg>(choice);
+    return AskModal<OptionsDialog>(choice);
 }
 
 void WidgetPrompter::showAbout(WebLinks &links, const QString &version)
 {
-    TAboutDlg dialog(links, version, QApplication::activeWindow());
+    AboutDialog dialog(links, version, QApplication::activeWindow());
     dialog.exec();
 }
 
@@ -159,7 +159,7 @@ void WidgetPrompter::offerUpdate(WebLinks &links, AppSettings &settings)
 {
     // Beside the list, not over it: the user goes on typing and answers when they like
     // (the offer closes itself after a few seconds).
-    auto *dialog = new TupdateDlg(links, settings, QApplication::activeWindow());
+    auto *dialog = new UpdateDialog(links, settings, QApplication::activeWindow());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(&settings, &QObject::destroyed, dialog, [dialog] { delete dialog; });
     dialog->show();

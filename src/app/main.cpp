@@ -127,11 +127,11 @@ int main(int argc, char *argv[])
 
     int result = 1;
     {
-        TmainFm window;
+        MainWindow window;
         // A failed creation step has been reported; without its pictures or its
         // database the list can do nothing, so the program ends here.
         if (window.FormCreate()) {
-            TcommonDm common(&window);
+            CommonActions common(&window);
             window.setCommon(&common);
             window.setSingleInstance(&instance);
             QuitOnSignal(window);

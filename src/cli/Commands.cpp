@@ -99,7 +99,7 @@ int Restore(const Arguments &args, Session &session, ConsolePrompter &prompter)
 {
     if (const auto answer = args.value(QStringLiteral("--answer")))
         prompter.setAnswer(ParseAnswer(*answer));
-    TIoDm io(session.connectionToChange());
+    DatabaseTransfer io(session.connectionToChange());
     const bool done = io.RestoreDatabaseFrom(args.positional.at(0));
     if (done)
         Print(io.outcomeText().toUtf8() + '\n');
@@ -307,7 +307,7 @@ const std::vector<Command> &Commands()
     static const std::vector<Command> commands{
         {"backup", "backup FILE", "Writes every memo and every task of the database to FILE.", {}, {}, 1, 1,
          [](const Arguments &args, Session &session, ConsolePrompter &) {
-             return Status(TIoDm(session.connection()).BackupDatabaseTo(args.positional.at(0)));
+             return Status(DatabaseTransfer(session.connection()).BackupDatabaseTo(args.positional.at(0)));
          }},
         {"restore", "restore FILE [--answer yes|no|all|no-to-all|abort]",
          "Reads a backup back, keeping its ids. A record whose id is not in the database is added;\n"
@@ -321,7 +321,7 @@ const std::vector<Command> &Commands()
         {"import", "import FILE", "Adds every memo and task of FILE under new ids, keeping their parent links.", {},
          {}, 1, 1,
          [](const Arguments &args, Session &session, ConsolePrompter &) {
-             TIoDm io(session.connectionToChange());
+             DatabaseTransfer io(session.connectionToChange());
              const bool done = io.ImportDatabaseFrom(args.positional.at(0));
              if (done)
                  Print(io.outcomeText().toUtf8() + '\n');

@@ -8,7 +8,7 @@
 
 namespace quillpad {
 
-const char *const TQvVersionInfo::Keys[ValueCount] = {
+const char *const VersionInfo::Keys[ValueCount] = {
     "CompanyName",   "FileDescription",  "FileVersion", "InternalName",   "LegalCopyright",
     "LegalTrademarks", "OriginalFilename", "ProductName", "ProductVersion", "Comments",
 };
@@ -23,12 +23,12 @@ bool IsOwnFile(const QString &path)
 
 }  // namespace
 
-TQvVersionInfo::TQvVersionInfo()
+VersionInfo::VersionInfo()
 {
     ReadVersionInfo();
 }
 
-void TQvVersionInfo::SetFilePath(const QString &path)
+void VersionInfo::SetFilePath(const QString &path)
 {
     if (path == m_filePath)
         return;
@@ -36,7 +36,7 @@ void TQvVersionInfo::SetFilePath(const QString &path)
     ReadVersionInfo();
 }
 
-void TQvVersionInfo::ReadVersionInfo()
+void VersionInfo::ReadVersionInfo()
 {
     if (m_filePath.isEmpty())
         m_filePath = QCoreApplication::applicationFilePath();
@@ -56,7 +56,7 @@ void TQvVersionInfo::ReadVersionInfo()
     }
 }
 
-QString TQvVersionInfo::GetValue(int index) const
+QString VersionInfo::GetValue(int index) const
 {
     if (index < 0 || index >= m_values.size())
         throw AppError(QStringLiteral("List index out of bounds (%1)").arg(index));

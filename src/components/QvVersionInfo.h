@@ -7,7 +7,7 @@
 
 namespace quillpad {
 
-class TQvVersionInfo {
+class VersionInfo {
 public:
     enum Index {
         CompanyName = 0,
@@ -24,7 +24,7 @@ public:
     };
     static const char *const Keys[ValueCount];
 
-    TQvVersionInfo();  // reads the running program's own values
+    VersionInfo();  // reads the running program's own values
 
     const QString &FilePath() const { return m_filePath; }
     void SetFilePath(const QString &path);  // reads again when the path changes

@@ -37,7 +37,7 @@ using RecordAttributes = QvxAttributes;
 struct RecordSource {
     QString fileName;
     QvxStream::Survey survey;
-    Txmltry document;
+    XmlPathDocument document;
     bool whole = false;  // read as a document
     // A reading done again goes no further than the first one went, and what it would
     // report was reported then.
@@ -139,7 +139,7 @@ bool HoldsRecord(Query &row, const RecordKind &kind, const ColumnIndexes &at, Re
 // `find` looks rows up and edits them; `insert` stays open on an empty result and
 // takes the new rows.
 bool RestorePass(Query &find, Query &insert, const RecordKind &kind, RecordSource &xml, int bias,
-                 PromptButton &standing, WriteBatch &batch, TIoDm::Outcome &outcome)
+                 PromptButton &standing, WriteBatch &batch, DatabaseTransfer::Outcome &outcome)
 {
     const bool tasks = kind.table == TaskStore::Table::Tasks;
     TaskStore::openForInsert(insert, kind.table);
@@ -190,7 +190,7 @@ bool RestorePass(Query &find, Query &insert, const RecordKind &kind, RecordSourc
 }
 
 // Adds every record of one kind under a new id.
-void ImportPass(Query &query, const RecordKind &kind, RecordSource &xml, int bias, TIoDm::Outcome &outcome)
+void ImportPass(Query &query, const RecordKind &kind, RecordSource &xml, int bias, DatabaseTransfer::Outcome &outcome)
 {
     const bool tasks = kind.table == TaskStore::Table::Tasks;
     NewIds newIds;
@@ -228,7 +228,7 @@ bool RepeatsAnId(const std::vector<QvxStream::Record> &records)
 
 }  // namespace
 
-TIoDm::Streamed TIoDm::WriteInOneReading(const QString &fileName, Mode mode)
+DatabaseTransfer::Streamed DatabaseTransfer::WriteInOneReading(const QString &fileName, Mode mode)
 {
     // The file is read beside the writing, so whether it is in the common form is known
     // only at the end: until then everything stays in one transaction, dropped when the
@@ -256,7 +256,7 @@ TIoDm::Streamed TIoDm::WriteInOneReading(const QString &fileName, Mode mode)
         }
         taskReports.insert(taskReports.end(), rows->absent.begin(), rows->absent.end());
         try {
-            if (TaskStore::insertEachIfNew(ADOQuery1, TaskStore::Table::Tasks, columns, rows->rows) !=
+            if (TaskStore::insertEachIfNew(m_query, TaskStore::Table::Tasks, columns, rows->rows) !=
                 int(rows->rows.size()))
                 return Streamed::ReadAgain;  // an id that is there already
             m_outcome.added += int(rows->rows.size());
@@ -269,7 +269,7 @@ TIoDm::Streamed TIoDm::WriteInOneReading(const QString &fileName, Mode mode)
             break;
         }
     }
-    ADOQuery1.close();
+    m_query.close();
 
     RecordSource memos;
     memos.fileName = fileName;
@@ -294,9 +294,9 @@ TIoDm::Streamed TIoDm::WriteInOneReading(const QString &fileName, Mode mode)
     const auto writeMemos = [&] {
         PromptButton standing = PromptButton::Yes;  // never asked: no memo is there yet
         if (mode == Mode::Restore)
-            RestorePass(ADOQuery1, insert, MemoRecords, memos, bias, standing, batch, m_outcome);
+            RestorePass(m_query, insert, MemoRecords, memos, bias, standing, batch, m_outcome);
         else
-            ImportPass(ADOQuery1, MemoRecords, memos, bias, m_outcome);
+            ImportPass(m_query, MemoRecords, memos, bias, m_outcome);
     };
     std::exception_ptr error;
     const qint64 changesBefore = m_connection.totalChanges();
@@ -307,7 +307,7 @@ TIoDm::Streamed TIoDm::WriteInOneReading(const QString &fileName, Mode mode)
         // the memos before it, written again.
         error = std::current_exception();
         const auto written = static_cast<int>(m_connection.totalChanges() - changesBefore);
-        ADOQuery1.close();
+        m_query.close();
         batch.rollBack();
         batch.begin();
         std::vector<QString> reported;
@@ -319,7 +319,7 @@ TIoDm::Streamed TIoDm::WriteInOneReading(const QString &fileName, Mode mode)
             // the first error is the one the user is told about
         }
     }
-    ADOQuery1.close();
+    m_query.close();
     insert.close();
     if (!error) {
         for (const QString &report : taskReports)
@@ -339,9 +339,9 @@ TIoDm::Streamed TIoDm::WriteInOneReading(const QString &fileName, Mode mode)
     return Streamed::Done;
 }
 
-TIoDm::TIoDm(Connection &connection) : m_connection(connection), ADOQuery1(connection) {}
+DatabaseTransfer::DatabaseTransfer(Connection &connection) : m_connection(connection), m_query(connection) {}
 
-FileRequest TIoDm::OpenRequest()
+FileRequest DatabaseTransfer::OpenRequest()
 {
     FileRequest request;
     request.filter = QStringLiteral("Ambrel Database, (*.qvx)");
@@ -349,7 +349,7 @@ FileRequest TIoDm::OpenRequest()
     return request;
 }
 
-FileRequest TIoDm::SaveRequest()
+FileRequest DatabaseTransfer::SaveRequest()
 {
     FileRequest request;
     request.fileName = DatedFileName(QStringLiteral(".qvx"));
@@ -358,37 +358,37 @@ FileRequest TIoDm::SaveRequest()
     return request;
 }
 
-bool TIoDm::BackupDatabase()
+bool DatabaseTransfer::BackupDatabase()
 {
     const QString fileName = WithQvxSuffix(Prompter::instance().saveFileName(SaveRequest()));
     return !fileName.isEmpty() && BackupDatabaseTo(fileName);
 }
 
-bool TIoDm::RestoreDatabase()
+bool DatabaseTransfer::RestoreDatabase()
 {
     const QString fileName = WithQvxSuffix(Prompter::instance().openFileName(OpenRequest()));
     return !fileName.isEmpty() && RestoreDatabaseFrom(fileName);
 }
 
-bool TIoDm::ImportDatabase()
+bool DatabaseTransfer::ImportDatabase()
 {
     const QString fileName = WithQvxSuffix(Prompter::instance().openFileName(OpenRequest()));
     return !fileName.isEmpty() && ImportDatabaseFrom(fileName);
 }
 
-bool TIoDm::BackupDatabaseTo(const QString &fileName)
+bool DatabaseTransfer::BackupDatabaseTo(const QString &fileName)
 {
     // Written as the rows are read. A database error ends the backup with the file
     // left as it was; a file that cannot be written is reported once all is read.
     QvxWriter file(fileName);
     const int bias = LocalBias();
     file.beginSection(QvxWriter::Section::Tasks);
-    TaskStore::openAllRows(ADOQuery1, TaskStore::Table::Tasks);
-    Qvx::WriteTaskRows(file, ADOQuery1, bias);
+    TaskStore::openAllRows(m_query, TaskStore::Table::Tasks);
+    Qvx::WriteTaskRows(file, m_query, bias);
     file.beginSection(QvxWriter::Section::Memos);
-    TaskStore::openAllRows(ADOQuery1, TaskStore::Table::Memos);
-    Qvx::WriteMemoRows(file, ADOQuery1, bias);
-    ADOQuery1.close();
+    TaskStore::openAllRows(m_query, TaskStore::Table::Memos);
+    Qvx::WriteMemoRows(file, m_query, bias);
+    m_query.close();
     if (Paths::IsOwnDataFile(fileName)) {
         ErrorBox(QStringLiteral("\"%1\" is the program's own task database or settings file. Choose another file.")
                      .arg(fileName));
@@ -401,7 +401,7 @@ bool TIoDm::BackupDatabaseTo(const QString &fileName)
     return true;
 }
 
-bool TIoDm::ReadFile(const QString &fileName, Mode mode)
+bool DatabaseTransfer::ReadFile(const QString &fileName, Mode mode)
 {
     // Read as it is inflated when the file is in the common form; otherwise as a
     // document, which takes or refuses the rest as it always has.
@@ -453,16 +453,16 @@ bool TIoDm::ReadFile(const QString &fileName, Mode mode)
             if (mode == Mode::Restore) {
                 Query insert(m_connection);
                 PromptButton standing = PromptButton::Yes;  // one for both passes
-                if (RestorePass(ADOQuery1, insert, MemoRecords, xml, bias, standing, batch, m_outcome))
-                    RestorePass(ADOQuery1, insert, TaskRecords, xml, bias, standing, batch, m_outcome);
+                if (RestorePass(m_query, insert, MemoRecords, xml, bias, standing, batch, m_outcome))
+                    RestorePass(m_query, insert, TaskRecords, xml, bias, standing, batch, m_outcome);
             } else {
-                ImportPass(ADOQuery1, MemoRecords, xml, bias, m_outcome);
-                ImportPass(ADOQuery1, TaskRecords, xml, bias, m_outcome);
+                ImportPass(m_query, MemoRecords, xml, bias, m_outcome);
+                ImportPass(m_query, TaskRecords, xml, bias, m_outcome);
             }
         } catch (...) {
             error = std::current_exception();
         }
-        ADOQuery1.close();  // drops a row in progress; the rows posted stay
+        m_query.close();  // drops a row in progress; the rows posted stay
         try {
             batch.commit();
         } catch (...) {
@@ -473,7 +473,7 @@ bool TIoDm::ReadFile(const QString &fileName, Mode mode)
     } catch (...) {
         error = std::current_exception();
     }
-    ADOQuery1.close();
+    m_query.close();
     if (error) {
         ErrorBox(ExceptionText(error));
         return false;
@@ -481,7 +481,7 @@ bool TIoDm::ReadFile(const QString &fileName, Mode mode)
     return true;
 }
 
-QString TIoDm::outcomeText() const
+QString DatabaseTransfer::outcomeText() const
 {
     QString text = (m_restored ? QStringLiteral("Restored: ") : QStringLiteral("Imported: ")) +
                    Counted(m_outcome.added, "task", "tasks") + QStringLiteral(" added");
@@ -490,12 +490,12 @@ QString TIoDm::outcomeText() const
     return text + QLatin1Char('.');
 }
 
-bool TIoDm::RestoreDatabaseFrom(const QString &fileName)
+bool DatabaseTransfer::RestoreDatabaseFrom(const QString &fileName)
 {
     return ReadFile(fileName, Mode::Restore);
 }
 
-bool TIoDm::ImportDatabaseFrom(const QString &fileName)
+bool DatabaseTransfer::ImportDatabaseFrom(const QString &fileName)
 {
     return ReadFile(fileName, Mode::Import);
 }

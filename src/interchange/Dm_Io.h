@@ -19,9 +19,9 @@ namespace quillpad {
 
 class Connection;
 
-class TIoDm {
+class DatabaseTransfer {
 public:
-    explicit TIoDm(Connection &connection);
+    explicit DatabaseTransfer(Connection &connection);
 
     bool BackupDatabase();
     bool RestoreDatabase();
@@ -65,7 +65,7 @@ private:
     Streamed WriteInOneReading(const QString &fileName, Mode mode);
 
     Connection &m_connection;
-    Query ADOQuery1;
+    Query m_query;
     Outcome m_outcome;
     bool m_restored = false;
 };

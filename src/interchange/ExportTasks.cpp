@@ -12,7 +12,7 @@ namespace quillpad {
 
 bool ExportTasksXml(const QString &fileName, const TaskSnapshot &selected)
 {
-    Txmltry xml;
+    XmlPathDocument xml;
     Qvx::BeginDocument(xml);
     const int bias = LocalBias();
     const pugi::xml_node tasks = xml.NodeAt(Qvx::TasksPath);
@@ -41,7 +41,7 @@ void ExportSelectedTasks(const TaskSnapshot &selected)
         WarningBox(QStringLiteral("Please select a task!"));
         return;
     }
-    QString fileName = Prompter::instance().saveFileName(TIoDm::SaveRequest());
+    QString fileName = Prompter::instance().saveFileName(DatabaseTransfer::SaveRequest());
     if (fileName.isEmpty())
         return;
     ExportTasksXml(fileName, selected);

@@ -61,12 +61,12 @@ void WriteContentField(QvxWriter &file, const Query::Field &field)
 
 }  // namespace
 
-void BeginDocument(Txmltry &xml)
+void BeginDocument(XmlPathDocument &xml)
 {
     xml.LoadXmlText(QString::fromLatin1(Template));
     xml.WriteAttr(QStringLiteral("ambrel"), QStringLiteral("app"), AppName);
     xml.WriteAttr(QStringLiteral("ambrel"), QStringLiteral("appversion"),
-                  TQvVersionInfo().GetValue(TQvVersionInfo::FileVersion));
+                  VersionInfo().GetValue(VersionInfo::FileVersion));
     xml.WriteAttr(QStringLiteral("ambrel"), QStringLiteral("time"), IsoTime(Clock::nowDateTime()));
 }
 
@@ -164,7 +164,7 @@ QString ContentText(const QString &content)
     return text;
 }
 
-void CheckApp(Txmltry &xml)
+void CheckApp(XmlPathDocument &xml)
 {
     CheckApp(std::optional<QString>(xml.ReadAttr(QStringLiteral("ambrel"), QStringLiteral("app"))));
 }
@@ -172,7 +172,7 @@ void CheckApp(Txmltry &xml)
 void CheckApp(const std::optional<QString> &app)
 {
     if (!app)
-        Txmltry::ReportAbsent(QStringLiteral("ambrel"), QStringLiteral("app"));
+        XmlPathDocument::ReportAbsent(QStringLiteral("ambrel"), QStringLiteral("app"));
     const QString text = app.value_or(QString());
     if (text != AppName)
         throw AppError(QStringLiteral("Data mismatch: ") + text + AppName);

@@ -15,7 +15,7 @@
 
 namespace quillpad {
 
-class Txmltry;
+class XmlPathDocument;
 class QvxWriter;
 class Query;
 struct TTaskInfo;
@@ -29,7 +29,7 @@ inline const QString TasksPath = QStringLiteral("ambrel,tasks");
 inline const QString MemosPath = QStringLiteral("ambrel,memos");
 
 // Loads the template and stamps the root with our name, file version and the time now.
-void BeginDocument(Txmltry &xml);
+void BeginDocument(XmlPathDocument &xml);
 
 using Attributes = std::vector<std::pair<const char *, QString>>;
 // Appends one element with the attributes in the order given.
@@ -54,7 +54,7 @@ QString ContentText(const QString &content);
 // Reading. Errors are AppError with the texts the user sees.
 // "Data mismatch: " with the value found and our name run together, when "app" is not
 // exactly ours.
-void CheckApp(Txmltry &xml);
+void CheckApp(XmlPathDocument &xml);
 // The same for the root's "app" read without a document; none when the root lacks it.
 void CheckApp(const std::optional<QString> &app);
 void CheckApp(const std::optional<QByteArray> &utf8App);

@@ -58,9 +58,9 @@ const QString &RecordReader::text(const char *name)
                                     [&wanted](const auto &attribute) { return attribute.first == wanted; });
     if (found == m_attributes.end()) {
         if (m_held)
-            m_held->push_back(Txmltry::AbsentText(m_kind.path(m_position), QLatin1String(name)));
+            m_held->push_back(XmlPathDocument::AbsentText(m_kind.path(m_position), QLatin1String(name)));
         else
-            Txmltry::ReportAbsent(m_kind.path(m_position), QLatin1String(name));
+            XmlPathDocument::ReportAbsent(m_kind.path(m_position), QLatin1String(name));
     } else {
         value = KeepXmlCharacters(QString::fromUtf8(found->second));  // a character reference may bring in what XML cannot hold
     }

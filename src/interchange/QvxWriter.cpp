@@ -34,7 +34,7 @@ QvxWriter::QvxWriter(const QString &fileName) : m_file(std::make_unique<AtomicFi
     }
     text("<?xml version=\"1.0\"?>\n<ambrel");
     attribute("app", Qvx::AppName);
-    attribute("appversion", TQvVersionInfo().GetValue(TQvVersionInfo::FileVersion));
+    attribute("appversion", VersionInfo().GetValue(VersionInfo::FileVersion));
     attribute("dataversion", "1.1", 3);
     attribute("time", IsoTime(Clock::nowDateTime()));
     text(">\n");

@@ -22,7 +22,7 @@ const QString Rule = QString(33, QLatin1Char('-'));
 
 QString FileVersionText()
 {
-    return TQvVersionInfo().GetValue(TQvVersionInfo::FileVersion);
+    return VersionInfo().GetValue(VersionInfo::FileVersion);
 }
 
 QString CountsText(const TaskSnapshot &selected, TDateTime moment)

@@ -49,16 +49,16 @@ const char *NodeName(const pugi::xml_node &node)
 
 }  // namespace
 
-Txmltry::Txmltry() : m_document(std::make_unique<pugi::xml_document>()) {}
+XmlPathDocument::XmlPathDocument() : m_document(std::make_unique<pugi::xml_document>()) {}
 
-Txmltry::~Txmltry() = default;
+XmlPathDocument::~XmlPathDocument() = default;
 
-void Txmltry::LoadXmlText(const QString &text)
+void XmlPathDocument::LoadXmlText(const QString &text)
 {
     Parse(text.toUtf8());
 }
 
-void Txmltry::LoadDocument(const QString &fileName, bool compressed)
+void XmlPathDocument::LoadDocument(const QString &fileName, bool compressed)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
@@ -74,7 +74,7 @@ void Txmltry::LoadDocument(const QString &fileName, bool compressed)
     Parse(std::move(text));
 }
 
-void Txmltry::SaveDocument(const QString &fileName, bool compressed) const
+void XmlPathDocument::SaveDocument(const QString &fileName, bool compressed) const
 {
     QByteArray text;
     ByteArrayWriter writer(text);
@@ -92,7 +92,7 @@ void Txmltry::SaveDocument(const QString &fileName, bool compressed) const
         throw AppError(QStringLiteral("Cannot write file \"%1\": %2").arg(fileName, file.errorString()));
 }
 
-void Txmltry::Parse(QByteArray text)
+void XmlPathDocument::Parse(QByteArray text)
 {
     if (text.isEmpty())
         throw AppError(QStringLiteral("The XML does not parse: the text is empty"));
@@ -109,7 +109,7 @@ void Txmltry::Parse(QByteArray text)
     m_source = std::move(text);
 }
 
-pugi::xml_node Txmltry::NodeAt(const QString &path)
+pugi::xml_node XmlPathDocument::NodeAt(const QString &path)
 {
     const pugi::xml_node node = Walk(path);
     // The caller may change the tree through this node; positions are found afresh.
@@ -117,7 +117,7 @@ pugi::xml_node Txmltry::NodeAt(const QString &path)
     return node;
 }
 
-int Txmltry::CountChildren(const QString &path)
+int XmlPathDocument::CountChildren(const QString &path)
 {
     const pugi::xml_node node = Walk(path);
     int count = 0;
@@ -126,7 +126,7 @@ int Txmltry::CountChildren(const QString &path)
     return count;
 }
 
-QString Txmltry::ReadAttr(const QString &path, const QString &name)
+QString XmlPathDocument::ReadAttr(const QString &path, const QString &name)
 {
     const pugi::xml_attribute attribute = Walk(path).attribute(name.toUtf8().constData());
     if (!attribute) {
@@ -137,7 +137,7 @@ QString Txmltry::ReadAttr(const QString &path, const QString &name)
     return KeepXmlCharacters(QString::fromUtf8(attribute.value()));
 }
 
-bool Txmltry::WriteAttr(const QString &path, const QString &name, const QString &value)
+bool XmlPathDocument::WriteAttr(const QString &path, const QString &name, const QString &value)
 {
     pugi::xml_attribute attribute = Walk(path).attribute(name.toUtf8().constData());
     if (!attribute) {
@@ -150,12 +150,12 @@ bool Txmltry::WriteAttr(const QString &path, const QString &name, const QString 
     return true;
 }
 
-int Txmltry::StepCount(QStringView text)
+int XmlPathDocument::StepCount(QStringView text)
 {
     return static_cast<int>(text.count(QLatin1Char(',')));
 }
 
-pugi::xml_node Txmltry::Walk(const QString &path)
+pugi::xml_node XmlPathDocument::Walk(const QString &path)
 {
     pugi::xml_node current = m_document->document_element();
     const int steps = StepCount(path);
@@ -174,7 +174,7 @@ pugi::xml_node Txmltry::Walk(const QString &path)
     return current;
 }
 
-pugi::xml_node Txmltry::ApplyStep(pugi::xml_node current, QStringView step)
+pugi::xml_node XmlPathDocument::ApplyStep(pugi::xml_node current, QStringView step)
 {
     const qsizetype hash = step.indexOf(QLatin1Char('#'));
     if (hash >= 0) {
@@ -193,7 +193,7 @@ pugi::xml_node Txmltry::ApplyStep(pugi::xml_node current, QStringView step)
     return {};
 }
 
-pugi::xml_node Txmltry::ChildAt(pugi::xml_node parent, int position)
+pugi::xml_node XmlPathDocument::ChildAt(pugi::xml_node parent, int position)
 {
     if (position < 0 || !parent)
         return {};
@@ -217,12 +217,12 @@ pugi::xml_node Txmltry::ChildAt(pugi::xml_node parent, int position)
     return node;
 }
 
-QString Txmltry::AbsentText(const QString &path, const QString &name)
+QString XmlPathDocument::AbsentText(const QString &path, const QString &name)
 {
     return path + QStringLiteral(": ") + name + QStringLiteral(" not Exist !");
 }
 
-void Txmltry::ReportAbsent(const QString &path, const QString &name)
+void XmlPathDocument::ReportAbsent(const QString &path, const QString &name)
 {
     ErrorBox(AbsentText(path, name));
 }

@@ -1,5 +1,5 @@
 #pragma once
-// Txmltry: one XML document addressed with one-line comma paths such as
+// XmlPathDocument: one XML document addressed with one-line comma paths such as
 // "ambrel,tasks,task#3", read from and written to .qvx files.
 //
 // Path rules: the first step stands for the document element whatever its text; a step
@@ -9,8 +9,8 @@
 // looked up there. Whitespace-only text between elements is not kept, so positions
 // count elements.
 //
-// Nodes handed out by NodeAt live as long as the Txmltry. Callers add elements with
-// pugixml's append_child on such a node; appending keeps every position valid.
+// Nodes handed out by NodeAt live as long as the XmlPathDocument. Callers add elements
+// with pugixml's append_child on such a node; appending keeps every position valid.
 
 #include <QByteArray>
 #include <QString>
@@ -22,12 +22,12 @@
 
 namespace quillpad {
 
-class Txmltry {
+class XmlPathDocument {
 public:
-    Txmltry();
-    ~Txmltry();
-    Txmltry(const Txmltry &) = delete;
-    Txmltry &operator=(const Txmltry &) = delete;
+    XmlPathDocument();
+    ~XmlPathDocument();
+    XmlPathDocument(const XmlPathDocument &) = delete;
+    XmlPathDocument &operator=(const XmlPathDocument &) = delete;
 
     // Parses the text as the new document. Raises AppError when it does not parse.
     void LoadXmlText(const QString &text);

@@ -31,9 +31,9 @@ struct ShellFixture {
         auto recording = std::make_unique<RecordingTrayHost>();
         *recording->trayExists = trayExists;
         host = recording.get();
-        window = std::make_unique<TmainFm>(nullptr, std::move(recording));
+        window = std::make_unique<MainWindow>(nullptr, std::move(recording));
         created = window->FormCreate();
-        common = new TcommonDm(window.get());
+        common = new CommonActions(window.get());
         window->setCommon(common);
     }
     ~ShellFixture()
@@ -77,8 +77,8 @@ struct ShellFixture {
     RecordingDesktopServices desktop;
     ManualClock clock{QDateTime(QDate(2026, 12, 10), QTime(9, 0))};
     RecordingTrayHost *host = nullptr;
-    std::unique_ptr<TmainFm> window;
-    TcommonDm *common = nullptr;
+    std::unique_ptr<MainWindow> window;
+    CommonActions *common = nullptr;
     bool created = false;
 };
 

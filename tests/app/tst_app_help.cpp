@@ -161,12 +161,12 @@ private slots:
         QByteArray settings = VisitedDaysAgo(now, 100 * MsPerDay);
         {
             ShellFixture f(true, settings);
-            TupdateDlg dialog(f.window->webLinks(), f.window->appSettings());
+            UpdateDialog dialog(f.window->webLinks(), f.window->appSettings());
             for (int n = 0; n < clicks; ++n) {
                 dialog.cb_ask->click();
                 QCOMPARE(f.setting("option", "visitWebEn"), QString::number(n % 2));  // every click
             }
-            dialog.Button2->click();
+            dialog.noButton->click();
             QCOMPARE(dialog.result(), int(QDialog::Rejected));
             QCOMPARE(f.setting("option", "visitWebEn"), stored);
             QCOMPARE(f.window->settings().visitWebEn, stored == "1");
@@ -183,7 +183,7 @@ private slots:
     void yesOpensTheHomePageAndRecordsTheVisit()
     {
         ShellFixture f;
-        TupdateDlg dialog(f.window->webLinks(), f.window->appSettings());
+        UpdateDialog dialog(f.window->webLinks(), f.window->appSettings());
         f.clock.advanceMs(100 * MsPerDay);
         dialog.btn_Yes->click();
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
@@ -196,7 +196,7 @@ private slots:
     void theOfferTakesNoStrayEnter()
     {
         ShellFixture f;
-        TupdateDlg dialog(f.window->webLinks(), f.window->appSettings());
+        UpdateDialog dialog(f.window->webLinks(), f.window->appSettings());
         QVERIFY(dialog.testAttribute(Qt::WA_ShowWithoutActivating));
         dialog.show();
         QTest::keyClick(&dialog, Qt::Key_Return);
@@ -208,13 +208,13 @@ private slots:
     void theOfferClosesItselfAsNo()
     {
         ShellFixture f;
-        TupdateDlg dialog(f.window->webLinks(), f.window->appSettings());
+        UpdateDialog dialog(f.window->webLinks(), f.window->appSettings());
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Ambrel Update"));
-        QCOMPARE(dialog.Timer1->interval(), 5000);
-        QVERIFY(dialog.Timer1->isActive());
+        QCOMPARE(dialog.timeoutTimer->interval(), 5000);
+        QVERIFY(dialog.timeoutTimer->isActive());
         QSignalSpy finished(&dialog, &QDialog::finished);
         dialog.open();
-        dialog.Timer1->start(20);  // the same timer, sooner
+        dialog.timeoutTimer->start(20);  // the same timer, sooner
         QVERIFY(finished.wait(5000));
         QCOMPARE(finished.first().first().toInt(), int(QDialog::Rejected));
         QVERIFY(f.desktop.openedUrls.isEmpty());
@@ -225,10 +225,10 @@ private slots:
     {
         ShellFixture f;
         f.common->Action_About->trigger();
-        const QString version = TQvVersionInfo().GetValue(TQvVersionInfo::FileVersion);
+        const QString version = VersionInfo().GetValue(VersionInfo::FileVersion);
         QCOMPARE(f.prompter.aboutVersions, QStringList{version});
 
-        TAboutDlg about(f.window->webLinks(), version);
+        AboutDialog about(f.window->webLinks(), version);
         QCOMPARE(about.windowTitle(), QStringLiteral("About..."));
         QCOMPARE(about.lbl_version->text(), version);
         QVERIFY(!version.isEmpty());
@@ -249,8 +249,8 @@ private slots:
     void contentsOpensTheStartPage()
     {
         ShellFixture f;
-        QCOMPARE(f.common->HelpContents1->shortcut(), QKeySequence(Qt::Key_F1));
-        f.common->HelpContents1->trigger();
+        QCOMPARE(f.common->Action_HelpContents->shortcut(), QKeySequence(Qt::Key_F1));
+        f.common->Action_HelpContents->trigger();
         QCOMPARE(f.desktop.openedUrls, QList<QUrl>{ManualPage(QStringLiteral("index.html"))});
     }
 
@@ -279,7 +279,7 @@ private slots:
         QVERIFY(target);
         target->setFocus();
         int contents = 0;
-        connect(f.common->HelpContents1, &QAction::triggered, this, [&contents] { ++contents; });
+        connect(f.common->Action_HelpContents, &QAction::triggered, this, [&contents] { ++contents; });
         QTest::keyClick(target, Qt::Key_F1, Qt::KeyboardModifiers(modifiers));
         QCOMPARE(contents, 0);  // F1 is context help, not a second opening
         const QList<QUrl> expected = page.isEmpty() ? QList<QUrl>{} : QList<QUrl>{ManualPage(page)};
@@ -289,7 +289,7 @@ private slots:
     void f1InADialogOpensItsTopic()
     {
         ShellFixture f;
-        TOptionsDlg options(OptionsChoice{});
+        OptionsDialog options(OptionsChoice{});
         options.show();
         options.cb_AddOpen->setFocus();
         QTest::keyClick(options.cb_AddOpen, Qt::Key_F1);

@@ -69,7 +69,7 @@ void TestAppMainWindow::createsAndOpensTheDatabase()
 {
     TestDataFolder folder;
     ScriptedPrompter prompter;
-    TmainFm window;
+    MainWindow window;
     QVERIFY(window.FormCreate());
     QVERIFY(window.connection().isOpen());
     QCOMPARE(window.settings().hintSize, 20);
@@ -88,7 +88,7 @@ void TestAppMainWindow::aDatabaseThatIsNotOneIsReportedOnce()
     QVERIFY(junk.open(QIODevice::WriteOnly));
     junk.write("my shopping list, not a database\n");
     junk.close();
-    TmainFm window;
+    MainWindow window;
     QVERIFY(!window.FormCreate());
     QCOMPARE(prompter.messages.size(), 1);
     QCOMPARE(prompter.messages.front().caption, QStringLiteral("Ambrel Quillpad"));
@@ -112,7 +112,7 @@ void TestAppMainWindow::settingsThatCannotBeWrittenAreReportedAndTheWindowComes(
     file.write("[option]\nrunMinimizedEn=1\n");
     file.close();
     AtomicFile::setSpaceForTesting(0);
-    TmainFm window;
+    MainWindow window;
     const bool created = window.FormCreate();
     QVERIFY(created);
     QVERIFY(window.connection().isOpen());
@@ -131,7 +131,7 @@ void TestAppMainWindow::everyMenuEntryHasAMnemonicOfItsOwn()
 {
     TestDataFolder folder;
     ScriptedPrompter prompter;
-    TmainFm window;
+    MainWindow window;
     QVERIFY(window.FormCreate());
     window.show();
     QCoreApplication::sendPostedEvents();  // the list and the menu bar go in

@@ -58,7 +58,7 @@ private slots:
         const auto &balloon = f.host->last();
         QCOMPARE(balloon.title, QStringLiteral("Ambrel Quillpad"));
         QCOMPARE(balloon.text, QStringLiteral("Click here to open!"));
-        QCOMPARE(balloon.balloonKind, TQvBalloonHintIcon::bhiInfo);
+        QCOMPARE(balloon.balloonKind, BalloonIcon::Info);
         QCOMPARE(balloon.timeoutMs, 10000);
         QCOMPARE(f.setting(QStringLiteral("form"), QStringLiteral("Saved")), QStringLiteral("1"));
 
@@ -67,7 +67,7 @@ private slots:
         QVERIFY(f.window->isVisible());
 
         // Within the hour: hidden without a balloon; after it, the balloon again.
-        f.clock.advanceMs(TmainFm::BalloonIntervalMs - 1000);
+        f.clock.advanceMs(MainWindow::BalloonIntervalMs - 1000);
         f.closeBox();
         QCOMPARE(f.balloons(), 1);
         f.host->events.click(Qt::LeftButton, {});
@@ -159,14 +159,14 @@ private slots:
 
         // The close box hides the window and the program keeps running for its
         // reminders; the note that says so comes the first time only.
-        QSignalSpy notes(f.window.get(), &TmainFm::hiddenWithoutTray);
+        QSignalSpy notes(f.window.get(), &MainWindow::hiddenWithoutTray);
         f.window->showNormal();
         QVERIFY(!f.closeBox());
         QVERIFY(!f.window->isVisible());
         QVERIFY(!f.window->exiting());
         QVERIFY(f.window->tasksFrame());
         QCOMPARE(notes.size(), 1);
-        QCOMPARE(notes.first().at(0).toString(), TmainFm::KeepsRunningTitle);
+        QCOMPARE(notes.first().at(0).toString(), MainWindow::KeepsRunningTitle);
         QVERIFY(notes.first().at(1).toString().contains(QStringLiteral("Exit")));
         QCOMPARE(f.setting(QStringLiteral("option"), QStringLiteral("keepsRunningToldEn")), QStringLiteral("1"));
         QCOMPARE(f.balloons(), 0);  // no icon to point at
@@ -193,8 +193,8 @@ private slots:
         QVERIFY(!f.closeBox());
         QVERIFY(!f.window->isVisible());
         QVERIFY(bus.waitForNotify(1));
-        QCOMPARE(bus.notifies.front().summary, TmainFm::KeepsRunningTitle);
-        QCOMPARE(bus.notifies.front().body, TmainFm::KeepsRunningText);
+        QCOMPARE(bus.notifies.front().summary, MainWindow::KeepsRunningTitle);
+        QCOMPARE(bus.notifies.front().body, MainWindow::KeepsRunningText);
         QVERIFY(bus.click());
         QTRY_VERIFY(f.window->isVisible());
         QVERIFY(f.prompter.messages.isEmpty());

@@ -192,7 +192,7 @@ void TestAppSync::optionsSayUnchangedOnlyOfAStoredPassword()
     OptionsChoice start;
     start.sync.server = server;
     start.sync.user = QStringLiteral("ann");
-    TOptionsDlg dialog(start);
+    OptionsDialog dialog(start);
     QCoreApplication::processEvents();
     QCOMPARE(dialog.Edt_SyncPassword->placeholderText() == QLatin1String("unchanged"), unchanged);
 }
@@ -219,7 +219,7 @@ void TestAppSync::optionsRefuseAServerAddressThatIsNoUrl()
     QFETCH(QString, said);
     const bool accepted = said.isEmpty();
     SyncFixture f;
-    TOptionsDlg dialog(OptionsChoice{});
+    OptionsDialog dialog(OptionsChoice{});
     dialog.show();
     dialog.Edt_SyncServer->setText(typed);
     dialog.Btn_Ok->click();
@@ -237,7 +237,7 @@ void TestAppSync::optionsFindTheCollectionsAndAskAboutACertificate()
     const QString fingerprint = QStringLiteral("AB:CD:EF:01:23:45:67:89:AB:CD:EF:01:23:45:67:89:AB:CD:EF:01:23:45:67:89:AB:CD:EF:01:23:45:67:89");
     OptionsChoice start;
     start.sync = ReadSyncSettings(IniFile(f.folder.file(QStringLiteral("qvConf.ini"))));
-    TOptionsDlg dialog(start);
+    OptionsDialog dialog(start);
 
     // Every label with a mnemonic reaches its field: one without a buddy shows the "&".
     for (const QLabel *label : dialog.findChildren<QLabel *>())

@@ -176,7 +176,7 @@ QStringList TestCli::contents()
 // The pid of every task element of an interchange file, with the content: "pid content".
 QStringList TestCli::exportedPids(const QString &fileName)
 {
-    Txmltry xml;
+    XmlPathDocument xml;
     xml.LoadDocument(fileName, true);
     QStringList tasks;
     for (const pugi::xml_node &task : xml.NodeAt(QStringLiteral("ambrel,tasks")).children())

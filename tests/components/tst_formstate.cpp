@@ -20,11 +20,11 @@ struct FormFixture {
     {
         ini = dir.filePath(QStringLiteral("qvConf.ini"));
         window.resize(446, 545);
-        state = new TQvFormState(&window);
+        state = new FormState(&window);
         state->setSection(QStringLiteral("form"));
         state->setIniPath(ini);
-        state->OnSaveState = [this](TQvFormState *) { ++saves; };
-        state->OnRestoreState = [this](TQvFormState *) { ++restores; };
+        state->OnSaveState = [this](FormState *) { ++saves; };
+        state->OnRestoreState = [this](FormState *) { ++restores; };
     }
 
     QString value(const QString &key) const { return IniFile(ini).readString(QStringLiteral("form"), key); }
@@ -34,7 +34,7 @@ struct FormFixture {
     QString ini;
     ScriptedPrompter prompter;
     QWidget window;
-    TQvFormState *state = nullptr;
+    FormState *state = nullptr;
     int saves = 0;
     int restores = 0;
 };
@@ -87,7 +87,7 @@ private slots:
         QCOMPARE(f.value(QStringLiteral("Right")), QStringLiteral("340"));  // the normal rectangle
 
         QWidget again;
-        TQvFormState state(&again);
+        FormState state(&again);
         state.setSection(QStringLiteral("form"));
         state.setIniPath(f.ini);
         again.show();
@@ -138,9 +138,9 @@ private slots:
         QVERIFY(f.window.geometry().left() != 70);
 
         QWidget child(&f.window);
-        TQvFormState onChild(&child);
+        FormState onChild(&child);
         int events = 0;
-        onChild.OnSaveState = [&](TQvFormState *) { ++events; };
+        onChild.OnSaveState = [&](FormState *) { ++events; };
         onChild.setIniPath(f.ini);
         onChild.setSection(QStringLiteral("child"));
         onChild.SaveState();

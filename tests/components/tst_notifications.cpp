@@ -153,7 +153,7 @@ void TestNotifications::balloonClickOpens()
     {
         QtTrayHost host;
         host.events.balloonClick = [&clicks] { ++clicks; };
-        host.balloon(ApplicationTitle, QStringLiteral("Click here to open!"), TQvBalloonHintIcon::bhiInfo, 10000);
+        host.balloon(ApplicationTitle, QStringLiteral("Click here to open!"), BalloonIcon::Info, 10000);
         QVERIFY(bus.waitForNotify(1));
         QCOMPARE(bus.notifies.front().actions, (QStringList{"default", "Open"}));
         QCOMPARE(bus.notifies.front().summary, ApplicationTitle);
@@ -164,7 +164,7 @@ void TestNotifications::balloonClickOpens()
         QTRY_COMPARE(clicks, 1);
 
         // A click that comes after the tray icon is gone finds nothing to call.
-        host.balloon(ApplicationTitle, QStringLiteral("again"), TQvBalloonHintIcon::bhiInfo, 10000);
+        host.balloon(ApplicationTitle, QStringLiteral("again"), BalloonIcon::Info, 10000);
         QVERIFY(bus.waitForNotify(2));
     }
     QVERIFY(bus.click());

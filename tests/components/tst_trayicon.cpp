@@ -98,13 +98,13 @@ private slots:
     {
         TrayFixture f;
         f.tray->ShowBalloonHint(QString(100, QLatin1Char('t')), QString(300, QLatin1Char('x')),
-                                TQvBalloonHintIcon::bhiWarning, 10);
+                                BalloonIcon::Warning, 10);
         const auto &call = f.host->last();
         QCOMPARE(call.kind, QStringLiteral("balloon"));
         QCOMPARE(call.title.size(), 63);
         QCOMPARE(call.text.size(), 255);
         QCOMPARE(call.timeoutMs, 10000);
-        QCOMPARE(call.balloonKind, TQvBalloonHintIcon::bhiWarning);
+        QCOMPARE(call.balloonKind, BalloonIcon::Warning);
         QVERIFY(f.prompter.messages.isEmpty());
     }
 

@@ -20,31 +20,31 @@ private slots:
 
 void TestVersionInfo::ownValues()
 {
-    TQvVersionInfo info;
+    VersionInfo info;
     QVERIFY(info.available());
     QCOMPARE(info.FilePath(), QCoreApplication::applicationFilePath());
     QCOMPARE(info.GetValue(2), QStringLiteral(QUILLPAD_EXPECTED_VERSION));
-    QCOMPARE(info.GetValue(TQvVersionInfo::FileDescription), QStringLiteral("Ambrel Quillpad"));
-    QCOMPARE(info.GetValue(TQvVersionInfo::ProductName), QStringLiteral("Ambrel Quillpad"));
-    QCOMPARE(QString::fromLatin1(TQvVersionInfo::Keys[2]), QStringLiteral("FileVersion"));
+    QCOMPARE(info.GetValue(VersionInfo::FileDescription), QStringLiteral("Ambrel Quillpad"));
+    QCOMPARE(info.GetValue(VersionInfo::ProductName), QStringLiteral("Ambrel Quillpad"));
+    QCOMPARE(QString::fromLatin1(VersionInfo::Keys[2]), QStringLiteral("FileVersion"));
 }
 
 void TestVersionInfo::otherFileHasNone()
 {
     QTemporaryFile other;
     QVERIFY(other.open());
-    TQvVersionInfo info;
+    VersionInfo info;
     info.SetFilePath(other.fileName());
     QVERIFY(!info.available());
-    for (int i = 0; i < TQvVersionInfo::ValueCount; ++i)
+    for (int i = 0; i < VersionInfo::ValueCount; ++i)
         QCOMPARE(info.GetValue(i), QStringLiteral("Value Not Available"));
     info.SetFilePath(QCoreApplication::applicationFilePath());
-    QCOMPARE(info.GetValue(TQvVersionInfo::FileVersion), QStringLiteral(QUILLPAD_EXPECTED_VERSION));
+    QCOMPARE(info.GetValue(VersionInfo::FileVersion), QStringLiteral(QUILLPAD_EXPECTED_VERSION));
 }
 
 void TestVersionInfo::indexOutOfRangeRaises()
 {
-    TQvVersionInfo info;
+    VersionInfo info;
     QVERIFY_THROWS_EXCEPTION(AppError, info.GetValue(10));
     QVERIFY_THROWS_EXCEPTION(AppError, info.GetValue(-1));
 }

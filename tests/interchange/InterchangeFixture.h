@@ -150,7 +150,7 @@ public:
     // Writes a document as a .qvx file.
     QString writeQvx(const QString &name, const QString &xml)
     {
-        Txmltry document;
+        XmlPathDocument document;
         document.LoadXmlText(xml);
         document.SaveDocument(file(name), true);
         return file(name);

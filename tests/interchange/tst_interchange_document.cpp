@@ -56,12 +56,12 @@ void TestInterchangeDocument::templateText()
 void TestInterchangeDocument::rootAttributes()
 {
     InterchangeFixture fixture;
-    Txmltry xml;
+    XmlPathDocument xml;
     Qvx::BeginDocument(xml);
     QStringList names;
     for (const pugi::xml_attribute &attribute : xml.NodeAt(QStringLiteral("ambrel")).attributes())
         names.append(QString::fromUtf8(attribute.name()) + QLatin1Char('=') + QString::fromUtf8(attribute.value()));
-    const QString version = TQvVersionInfo().GetValue(TQvVersionInfo::FileVersion);
+    const QString version = VersionInfo().GetValue(VersionInfo::FileVersion);
     QVERIFY(!version.isEmpty());
     QCOMPARE(names, QStringList({QStringLiteral("app=Plumcrest"), QStringLiteral("appversion=") + version,
                                  QStringLiteral("dataversion=1.1"),
@@ -73,7 +73,7 @@ void TestInterchangeDocument::rootAttributes()
 void TestInterchangeDocument::taskAttributesInOrder()
 {
     InterchangeFixture fixture;
-    Txmltry xml;
+    XmlPathDocument xml;
     Qvx::BeginDocument(xml);
     TTaskInfo task = FullTask(QStringLiteral("{A}"), QStringLiteral("{P}"), QStringLiteral("x"));
     Qvx::AppendElement(xml.NodeAt(Qvx::TasksPath), "task", Qvx::TaskAttributes(task, RootPid, LocalBias()));
@@ -112,12 +112,12 @@ void TestInterchangeDocument::lineBreaksSurviveTheFile()
     QFETCH(QString, stored);
     InterchangeFixture fixture;
     {
-        Txmltry xml;
+        XmlPathDocument xml;
         Qvx::BeginDocument(xml);
         Qvx::AppendElement(xml.NodeAt(Qvx::TasksPath), "task", {{"content", Qvx::ContentText(stored)}});
         xml.SaveDocument(fixture.file(QStringLiteral("t.qvx")), true);
     }
-    Txmltry xml;
+    XmlPathDocument xml;
     xml.LoadDocument(fixture.file(QStringLiteral("t.qvx")), true);
     QCOMPARE(Qvx::ReadContent(xml.ReadAttr(QStringLiteral("ambrel,tasks,task#0"), QStringLiteral("content"))), stored);
 }
@@ -295,7 +295,7 @@ void TestInterchangeDocument::streamReadsWhatTheDocumentReads()
     if (!inForm)
         return;
 
-    Txmltry document;
+    XmlPathDocument document;
     document.LoadDocument(name, true);
     const pugi::xml_node root = document.NodeAt(QStringLiteral("ambrel"));
     QCOMPARE(survey.app.has_value(), bool(root.attribute("app")));
@@ -350,7 +350,7 @@ void TestInterchangeDocument::checkApp()
     QFETCH(QString, root);
     QFETCH(QStringList, lines);
     ScriptedPrompter prompter;
-    Txmltry xml;
+    XmlPathDocument xml;
     xml.LoadXmlText(root);
     try {
         Qvx::CheckApp(xml);

@@ -58,7 +58,7 @@ QByteArray XmlOf(const QString &fileName)
 // "tid pid" of every task element, in document order.
 QStringList TaskElements(const QString &fileName)
 {
-    Txmltry xml;
+    XmlPathDocument xml;
     xml.LoadDocument(fileName, true);
     QStringList elements;
     for (const pugi::xml_node &task : xml.NodeAt(Qvx::TasksPath).children())
@@ -211,7 +211,7 @@ void TestInterchangeIo::exportSelection()
 
     // Read back into an empty database, the file gives the same tasks.
     InterchangeFixture empty;
-    QVERIFY(TIoDm(empty.connection).RestoreDatabaseFrom(name));
+    QVERIFY(DatabaseTransfer(empty.connection).RestoreDatabaseFrom(name));
     QCOMPARE(empty.tasks().size(), elements.size());
     for (const QString &tid : selected) {
         TTaskInfo expected = fixture.task(tid);
@@ -255,12 +255,12 @@ void TestInterchangeIo::backupAndRestoreIntoEmpty()
     fixture.insertMemo(QStringLiteral("{M1}"), RootPid, QStringLiteral("memo\r\ntext"), At(2024, 5, 6, 7, 8, 9));
     fixture.insertMemo(QStringLiteral("{M2}"), QStringLiteral("{M1}"), QStringLiteral("sub memo"), At(2024, 5, 7));
     const QString name = fixture.file(QStringLiteral("backup.qvx"));
-    QVERIFY(TIoDm(fixture.connection).BackupDatabaseTo(name));
+    QVERIFY(DatabaseTransfer(fixture.connection).BackupDatabaseTo(name));
     const QByteArray xml = XmlOf(name);
     QVERIFY(xml.contains(R"(<memo mid="{M1}" pid="root" content="memo&#10;text" assign-time="2024-05-06T07:08:09.000Z")"));
 
     InterchangeFixture empty;
-    QVERIFY(TIoDm(empty.connection).RestoreDatabaseFrom(name));
+    QVERIFY(DatabaseTransfer(empty.connection).RestoreDatabaseFrom(name));
     QVERIFY(empty.prompter.messages.isEmpty());
     // expandFlag is not carried: the rows restored here have the table's default.
     fixture.execute(QStringLiteral("update tasks set expandFlag=False"));
@@ -273,12 +273,12 @@ void TestInterchangeIo::nullFlagsRoundTrip()
     fixture.insertTask(FullTask(Parent, RootPid, QStringLiteral("p")));
     fixture.execute(QStringLiteral("update tasks set checkFlag=NULL, textColor=NULL"));
     const QString name = fixture.file(QStringLiteral("nulls.qvx"));
-    QVERIFY(TIoDm(fixture.connection).BackupDatabaseTo(name));
+    QVERIFY(DatabaseTransfer(fixture.connection).BackupDatabaseTo(name));
     const QByteArray xml = XmlOf(name);
     QVERIFY(xml.contains(R"(check-flag="" alarm-flag="False" due-flag="True" text-color="" )"));
 
     InterchangeFixture empty;
-    QVERIFY(TIoDm(empty.connection).RestoreDatabaseFrom(name));
+    QVERIFY(DatabaseTransfer(empty.connection).RestoreDatabaseFrom(name));
     QCOMPARE(empty.dump(), fixture.dump());
     QVERIFY(empty.dump().front().contains(QStringLiteral("|<null>|")));
 }
@@ -286,7 +286,7 @@ void TestInterchangeIo::nullFlagsRoundTrip()
 void TestInterchangeIo::backupCannotWrite()
 {
     InterchangeFixture fixture;
-    QVERIFY(!TIoDm(fixture.connection).BackupDatabaseTo(fixture.file(QStringLiteral("missing/b.qvx"))));
+    QVERIFY(!DatabaseTransfer(fixture.connection).BackupDatabaseTo(fixture.file(QStringLiteral("missing/b.qvx"))));
     QCOMPARE(fixture.prompter.lines(), QStringList{QStringLiteral("Error: File write failure!")});
 }
 
@@ -311,7 +311,7 @@ void TestInterchangeIo::backupIsTheSavedDocument()
         fixture.insertTask(task);
     }
     const QString name = fixture.file(QStringLiteral("streamed.qvx"));
-    QVERIFY(TIoDm(fixture.connection).BackupDatabaseTo(name));
+    QVERIFY(DatabaseTransfer(fixture.connection).BackupDatabaseTo(name));
 
     const int bias = LocalBias();
     const auto boolean = [](const Query::Field &field) {
@@ -321,7 +321,7 @@ void TestInterchangeIo::backupIsTheSavedDocument()
         return field.isNull() ? QString() : QString::number(field.asInteger());
     };
     const auto time = [bias](const Query::Field &field) { return Qvx::TimeText(field.asDateTime(), bias); };
-    Txmltry xml;
+    XmlPathDocument xml;
     Qvx::BeginDocument(xml);
     Query query(fixture.connection);
     OpenSql(query, QStringLiteral("select * from tasks"));
@@ -359,8 +359,8 @@ void TestInterchangeIo::backupIsTheSavedDocument()
 
     // Empty tables: every section empty.
     InterchangeFixture empty;
-    QVERIFY(TIoDm(empty.connection).BackupDatabaseTo(name));
-    Txmltry blank;
+    QVERIFY(DatabaseTransfer(empty.connection).BackupDatabaseTo(name));
+    XmlPathDocument blank;
     Qvx::BeginDocument(blank);
     blank.SaveDocument(expected, true);
     QVERIFY(ReadAll(name) == ReadAll(expected));
@@ -445,7 +445,7 @@ void TestInterchangeIo::fileDialogs()
 {
     InterchangeFixture fixture;
     AddFamily(fixture);
-    TIoDm io(fixture.connection);
+    DatabaseTransfer io(fixture.connection);
     QVERIFY(!io.BackupDatabase());
     QVERIFY(!io.RestoreDatabase());
     QVERIFY(!io.ImportDatabase());
@@ -494,7 +494,7 @@ void TestInterchangeIo::badFilesChangeNothing()
     AddFamily(fixture);
     const QStringList before = fixture.dump();
     const QString name = WriteBytes(fixture, bytes);
-    TIoDm io(fixture.connection);
+    DatabaseTransfer io(fixture.connection);
     QVERIFY(!(restore ? io.RestoreDatabaseFrom(name) : io.ImportDatabaseFrom(name)));
     QCOMPARE(fixture.prompter.lines(), QStringList{QStringLiteral("Error: File read failure!")});
     QCOMPARE(fixture.dump(), before);
@@ -548,7 +548,7 @@ void TestInterchangeIo::noFileIsWrittenOverTheDatabase()
     const QByteArray before = original.readAll();
     original.close();
 
-    TIoDm io(fixture.connection);
+    DatabaseTransfer io(fixture.connection);
     QVERIFY(!io.BackupDatabaseTo(name));
     QVERIFY(!ExportTasksXml(name, TaskSnapshot{}));
     QVERIFY(!WriteTasksText(name, {}));
@@ -569,8 +569,8 @@ void TestInterchangeIo::foreignFileIsRefused()
     QString xml = Root(TaskXml(Parent, RootPid, QStringLiteral("changed")));
     xml.replace(QStringLiteral("app=\"Plumcrest\""), QStringLiteral("app=\"abc\""));
     const QString name = fixture.writeQvx(QStringLiteral("foreign.qvx"), xml);
-    QVERIFY(!TIoDm(fixture.connection).RestoreDatabaseFrom(name));
-    QVERIFY(!TIoDm(fixture.connection).ImportDatabaseFrom(name));
+    QVERIFY(!DatabaseTransfer(fixture.connection).RestoreDatabaseFrom(name));
+    QVERIFY(!DatabaseTransfer(fixture.connection).ImportDatabaseFrom(name));
     QCOMPARE(fixture.prompter.lines(), QStringList(2, QStringLiteral("Error: Data mismatch: abcPlumcrest")));
     QCOMPARE(fixture.dump(), before);
 }
@@ -619,10 +619,10 @@ void TestInterchangeIo::restoreAnswers()
     fixture.insertMemo(QStringLiteral("{M}"), RootPid, QStringLiteral("memo"), At(2024, 1, 1));
     AddFamily(fixture);
     const QString name = fixture.file(QStringLiteral("backup.qvx"));
-    QVERIFY(TIoDm(fixture.connection).BackupDatabaseTo(name));
+    QVERIFY(DatabaseTransfer(fixture.connection).BackupDatabaseTo(name));
     // The backup also gets a task the database does not have; then every row is edited.
     {
-        Txmltry xml;
+        XmlPathDocument xml;
         xml.LoadDocument(name, true);
         TTaskInfo added = FullTask(QStringLiteral("{NEW}"), RootPid, QStringLiteral("new"));
         Qvx::AppendElement(xml.NodeAt(Qvx::TasksPath), "task", Qvx::TaskAttributes(added, RootPid, LocalBias()));
@@ -633,7 +633,7 @@ void TestInterchangeIo::restoreAnswers()
 
     for (PromptButton answer : answers)
         fixture.prompter.setNextAnswer(answer);
-    TIoDm io(fixture.connection);
+    DatabaseTransfer io(fixture.connection);
     QVERIFY(io.RestoreDatabaseFrom(name));
     QCOMPARE(fixture.prompter.messages.size(), questions);
     QCOMPARE((QList<int>{io.outcome().added, io.outcome().replaced, io.outcome().kept}), outcome);
@@ -661,10 +661,10 @@ void TestInterchangeIo::restoreSkipsIdenticalRecords()
     fixture.insertMemo(QStringLiteral("{M}"), RootPid, QStringLiteral("memo"), At(2024, 1, 1));
     AddFamily(fixture);
     const QString name = fixture.file(QStringLiteral("backup.qvx"));
-    QVERIFY(TIoDm(fixture.connection).BackupDatabaseTo(name));
+    QVERIFY(DatabaseTransfer(fixture.connection).BackupDatabaseTo(name));
     const QStringList before = fixture.dump();
 
-    TIoDm same(fixture.connection);
+    DatabaseTransfer same(fixture.connection);
     QVERIFY(same.RestoreDatabaseFrom(name));
     QCOMPARE(fixture.prompter.messages.size(), 0);
     QCOMPARE((QList<int>{same.outcome().added, same.outcome().replaced, same.outcome().kept}), (QList<int>{0, 0, 4}));
@@ -673,7 +673,7 @@ void TestInterchangeIo::restoreSkipsIdenticalRecords()
 
     fixture.execute(QStringLiteral("update tasks set content='edited' where tid='%1'").arg(ChildOne));
     fixture.prompter.setNextAnswer(PromptButton::Yes);
-    TIoDm changed(fixture.connection);
+    DatabaseTransfer changed(fixture.connection);
     QVERIFY(changed.RestoreDatabaseFrom(name));
     QCOMPARE(fixture.prompter.messages.size(), 1);
     QCOMPARE(fixture.prompter.messages.front().labels.at(1), QStringLiteral("edited"));
@@ -689,7 +689,7 @@ void TestInterchangeIo::replaceQuestionTexts()
     TTaskInfo task = FullTask(Parent, RootPid, QStringLiteral("in the file\r\nline two"));
     const QString name = fixture.writeQvx(QStringLiteral("one.qvx"), Root(QString()));
     {
-        Txmltry xml;
+        XmlPathDocument xml;
         xml.LoadDocument(name, true);
         Qvx::AppendElement(xml.NodeAt(Qvx::TasksPath), "task", Qvx::TaskAttributes(task, RootPid, LocalBias()));
         xml.SaveDocument(name, true);
@@ -699,7 +699,7 @@ void TestInterchangeIo::replaceQuestionTexts()
     fixture.insertTask(task);
 
     fixture.prompter.setNextAnswer(PromptButton::No);
-    QVERIFY(TIoDm(fixture.connection).RestoreDatabaseFrom(name));
+    QVERIFY(DatabaseTransfer(fixture.connection).RestoreDatabaseFrom(name));
     QCOMPARE(fixture.prompter.messages.size(), 1);
     const PromptMessage &box = fixture.prompter.messages.front();
     QCOMPARE(box.form, PromptForm::ReplaceAsk);
@@ -724,7 +724,7 @@ void TestInterchangeIo::restoreStopsAtConversionError()
         tasks += TaskXml(QStringLiteral("{T%1}").arg(i), RootPid, QStringLiteral("task %1").arg(i),
                          i == 5 ? QStringLiteral("yes") : QStringLiteral("False"));
     const QString name = fixture.writeQvx(QStringLiteral("bad5.qvx"), Root(tasks));
-    QVERIFY(!TIoDm(fixture.connection).RestoreDatabaseFrom(name));
+    QVERIFY(!DatabaseTransfer(fixture.connection).RestoreDatabaseFrom(name));
     QCOMPARE(fixture.prompter.lines(),
              QStringList{QStringLiteral("Error: 'yes' is not a valid boolean value for field 'checkFlag'")});
     QStringList stored;
@@ -734,7 +734,7 @@ void TestInterchangeIo::restoreStopsAtConversionError()
 
     // An import stops the same way.
     InterchangeFixture other;
-    QVERIFY(!TIoDm(other.connection).ImportDatabaseFrom(name));
+    QVERIFY(!DatabaseTransfer(other.connection).ImportDatabaseFrom(name));
     QCOMPARE(other.tasks().size(), 4);
 }
 
@@ -748,13 +748,13 @@ void TestInterchangeIo::restoreAcrossZones()
     {
         ZoneScope::set("XST-2");
         fixture.insertTask(task);
-        const bool written = TIoDm(fixture.connection).BackupDatabaseTo(name);
+        const bool written = DatabaseTransfer(fixture.connection).BackupDatabaseTo(name);
         ZoneScope::set("UTC0");
         QVERIFY(written);
     }
     QVERIFY(XmlOf(name).contains("create-time=\"2025-01-02T03:04:05.000+02:00\""));
     InterchangeFixture empty;
-    QVERIFY(TIoDm(empty.connection).RestoreDatabaseFrom(name));
+    QVERIFY(DatabaseTransfer(empty.connection).RestoreDatabaseFrom(name));
     const TTaskInfo read = empty.task(Parent);
     QCOMPARE(read.createTime, At(2025, 1, 2, 1, 4, 5));
     QCOMPARE(read.editTime, At(2025, 2, 3, 2, 5, 6));
@@ -772,16 +772,17 @@ void TestInterchangeIo::timesAtTheEndsOfTheRangeRoundTrip()
                  QStringLiteral("check-time=\"0001-01-01T00:00:00+14:00\""));
     task.replace(QStringLiteral("due-time=\"1899-12-30T00:00:00.000Z\""),
                  QStringLiteral("due-time=\"9999-12-31T23:30:00-10:00\""));
-    QVERIFY(TIoDm(fixture.connection).RestoreDatabaseFrom(fixture.writeQvx(QStringLiteral("edge.qvx"), Root(task))));
+    const QString file = fixture.writeQvx(QStringLiteral("edge.qvx"), Root(task));
+    QVERIFY(DatabaseTransfer(fixture.connection).RestoreDatabaseFrom(file));
     QVERIFY2(fixture.prompter.messages.isEmpty(), qPrintable(fixture.prompter.lines().join('\n')));
     fixture.insertTask(FullTask(Other, RootPid, QStringLiteral("o")));
     fixture.execute(QStringLiteral("update tasks set createTime=1e15, editTime=-1e15, alarmTime=-694000 where tid=") +
                     QuoteSql(Other));
 
     const QString name = fixture.file(QStringLiteral("backup.qvx"));
-    QVERIFY(TIoDm(fixture.connection).BackupDatabaseTo(name));
+    QVERIFY(DatabaseTransfer(fixture.connection).BackupDatabaseTo(name));
     InterchangeFixture empty;
-    QVERIFY(TIoDm(empty.connection).RestoreDatabaseFrom(name));
+    QVERIFY(DatabaseTransfer(empty.connection).RestoreDatabaseFrom(name));
     QVERIFY2(empty.prompter.messages.isEmpty(), qPrintable(empty.prompter.lines().join('\n')));
     QCOMPARE(empty.tasks().size(), 2);
     const TTaskInfo edge = empty.task(Parent);
@@ -804,14 +805,14 @@ void TestInterchangeIo::backupsAreXmlAndKeepEveryXmlCharacter()
     fixture.insertTask(FullTask(Other, RootPid, QStringLiteral("a\x01" "b\x0b\x1f\uFFFEc")));
     fixture.insertMemo(QStringLiteral("{M\x02}"), RootPid, QStringLiteral("memo\x07"), At(2024, 5, 6));
     const QString name = fixture.file(QStringLiteral("backup.qvx"));
-    QVERIFY(TIoDm(fixture.connection).BackupDatabaseTo(name));
+    QVERIFY(DatabaseTransfer(fixture.connection).BackupDatabaseTo(name));
     QXmlStreamReader reader(XmlOf(name));
     while (!reader.atEnd())
         reader.readNext();
     QVERIFY2(!reader.hasError(), qPrintable(reader.errorString()));
 
     InterchangeFixture empty;
-    QVERIFY(TIoDm(empty.connection).RestoreDatabaseFrom(name));
+    QVERIFY(DatabaseTransfer(empty.connection).RestoreDatabaseFrom(name));
     QCOMPARE(empty.task(Parent).content, everything);
     QCOMPARE(empty.task(Other).content, QStringLiteral("abc"));
     QCOMPARE(empty.dump().first().section(QLatin1Char('|'), 0, 2), QStringLiteral("{M}|root|memo"));
@@ -819,7 +820,7 @@ void TestInterchangeIo::backupsAreXmlAndKeepEveryXmlCharacter()
     // A file that brings them in as character references loses them on the way in.
     const QString foreign = empty.writeQvx(
         QStringLiteral("foreign.qvx"), Root(TaskXml(QStringLiteral("{F}"), RootPid, QStringLiteral("x&#1;y&#x1F;z"))));
-    QVERIFY(TIoDm(empty.connection).ImportDatabaseFrom(foreign));
+    QVERIFY(DatabaseTransfer(empty.connection).ImportDatabaseFrom(foreign));
     QVERIFY(!empty.tasks().isEmpty());
     QStringList contents;
     for (const TTaskInfo &task : empty.tasks())
@@ -838,8 +839,8 @@ void TestInterchangeIo::importTwice()
     QVERIFY(ExportTasksXml(name, SnapshotOf({tree.findByTid(Parent)})));
     const QStringList before = fixture.dump();
 
-    QVERIFY(TIoDm(fixture.connection).ImportDatabaseFrom(name));
-    QVERIFY(TIoDm(fixture.connection).ImportDatabaseFrom(name));
+    QVERIFY(DatabaseTransfer(fixture.connection).ImportDatabaseFrom(name));
+    QVERIFY(DatabaseTransfer(fixture.connection).ImportDatabaseFrom(name));
     QVERIFY(fixture.prompter.messages.isEmpty());
 
     QList<TTaskInfo> all = fixture.tasks();
@@ -871,7 +872,7 @@ void TestInterchangeIo::importSubTaskBeforeParent()
         QStringLiteral("order.qvx"), Root(TaskXml(ChildOne, Parent, QStringLiteral("child")) +
                                           TaskXml(Parent, RootPid, QStringLiteral("parent")) +
                                           TaskXml(ChildTwo, Parent, QStringLiteral("child 2"))));
-    QVERIFY(TIoDm(fixture.connection).ImportDatabaseFrom(name));
+    QVERIFY(DatabaseTransfer(fixture.connection).ImportDatabaseFrom(name));
     const QList<TTaskInfo> rows = fixture.tasks();
     QCOMPARE(rows.size(), 3);
     const TTaskInfo child = rows.at(0), parent = rows.at(1), child2 = rows.at(2);
@@ -890,7 +891,7 @@ void TestInterchangeIo::importOrphanSubTask()
     AddFamily(fixture);
     const QString name =
         fixture.writeQvx(QStringLiteral("orphan.qvx"), Root(TaskXml(ChildOne, Parent, QStringLiteral("orphan"))));
-    QVERIFY(TIoDm(fixture.connection).ImportDatabaseFrom(name));
+    QVERIFY(DatabaseTransfer(fixture.connection).ImportDatabaseFrom(name));
     TaskTree tree;
     TaskStore store(fixture.connection);
     QCOMPARE(store.count(), 5);
@@ -906,7 +907,7 @@ void TestInterchangeIo::importMemos()
         R"(<memo mid="{R}" pid="root" content="top" assign-time="2025-01-01T00:00:00.000Z" create-time="2025-01-01T00:00:00.000Z" edit-time="2025-01-01T00:00:00.000Z"/>)");
     const QString name = fixture.writeQvx(QStringLiteral("memos.qvx"),
                                           Root(TaskXml(QStringLiteral("{R}"), RootPid, QStringLiteral("t")), memos));
-    QVERIFY(TIoDm(fixture.connection).ImportDatabaseFrom(name));
+    QVERIFY(DatabaseTransfer(fixture.connection).ImportDatabaseFrom(name));
     Query query(fixture.connection);
     OpenSql(query, QStringLiteral("select * from memos"));
     const QString subPid = query.field(u"pid").asString();
@@ -926,7 +927,7 @@ void TestInterchangeIo::importKeepsLineBreaksAsCrLf()
                           TaskXml(QStringLiteral("{B}"), RootPid, QStringLiteral("cr&#13;end")) +
                           TaskXml(QStringLiteral("{C}"), RootPid, QStringLiteral("crlf&#13;&#10;end"));
     const QString name = fixture.writeQvx(QStringLiteral("elsewhere.qvx"), Root(tasks));
-    QVERIFY(TIoDm(fixture.connection).ImportDatabaseFrom(name));
+    QVERIFY(DatabaseTransfer(fixture.connection).ImportDatabaseFrom(name));
     QStringList contents;
     for (const TTaskInfo &task : fixture.tasks())
         contents.append(task.content);
@@ -1018,7 +1019,7 @@ void TestInterchangeIo::manyTasksEndAsIfTheFileWereReadFirst()
     InterchangeFixture fixture;
     const QString name = WriteBytes(fixture, Container(xml.size(), xml));
 
-    TIoDm io(fixture.connection);
+    DatabaseTransfer io(fixture.connection);
     QCOMPARE(restore ? io.RestoreDatabaseFrom(name) : io.ImportDatabaseFrom(name), error.isEmpty());
     QCOMPARE(fixture.prompter.lines(), error.isEmpty() ? QStringList() : QStringList{error});
     const QList<TTaskInfo> stored = fixture.tasks();
@@ -1067,7 +1068,7 @@ void TestInterchangeIo::anIdMetTwiceEndsAsWhenReadFirst()
                                         repeatedTask, repeatedMemo);
     const QString name = WriteBytes(fixture, Container(xml.size(), xml));
     fixture.prompter.setNextAnswer(answer);
-    TIoDm io(fixture.connection);
+    DatabaseTransfer io(fixture.connection);
     QCOMPARE(restore ? io.RestoreDatabaseFrom(name) : io.ImportDatabaseFrom(name), restore);
     QCOMPARE(fixture.prompter.messages.size(), 1);
     QCOMPARE(fixture.prompter.messages.front().caption, said);
@@ -1151,7 +1152,7 @@ void TestInterchangeIo::missingAttributesAreReportedAsWhenReadFirst()
     InterchangeFixture fixture;
     const QString name = WriteBytes(fixture, Container(xml.size(), xml));
 
-    TIoDm io(fixture.connection);
+    DatabaseTransfer io(fixture.connection);
     const bool done = restore ? io.RestoreDatabaseFrom(name) : io.ImportDatabaseFrom(name);
     QCOMPARE(fixture.prompter.lines(), lines);
     QVERIFY(!fixture.prompter.offMainThread);

@@ -36,7 +36,7 @@ void ClickWhenShown(const char *button)
 {
     QTimer::singleShot(0, qApp, [button] {
         for (QWidget *widget : QApplication::topLevelWidgets()) {
-            if (auto *dialog = qobject_cast<TReplaceAskDlg *>(widget); dialog && dialog->isVisible())
+            if (auto *dialog = qobject_cast<ConfirmReplaceDialog *>(widget); dialog && dialog->isVisible())
                 dialog->findChild<QPushButton *>(QLatin1String(button))->click();
         }
     });
@@ -44,7 +44,7 @@ void ClickWhenShown(const char *button)
 
 }  // namespace
 
-class TestReplaceAskDlg : public QObject {
+class TestConfirmReplaceDialog : public QObject {
     Q_OBJECT
 
 private slots:
@@ -54,9 +54,9 @@ private slots:
     void shownByTheDesktopPrompter();
 };
 
-void TestReplaceAskDlg::layout()
+void TestConfirmReplaceDialog::layout()
 {
-    TReplaceAskDlg dialog;
+    ConfirmReplaceDialog dialog;
     dialog.Fill(Labels);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -64,7 +64,7 @@ void TestReplaceAskDlg::layout()
 
     // Labels top to bottom, texts as given and shown as plain text.
     QLabel *const labels[] = {dialog.Label_Caption, dialog.Label_oldTitle, dialog.Label_oldTime,
-                              dialog.Label2,        dialog.Label_newTitle, dialog.Label_newTime};
+                              dialog.withThisOneLabel, dialog.Label_newTitle, dialog.Label_newTime};
     for (int i = 0; i < 6; ++i) {
         QCOMPARE(labels[i]->text(), Labels.at(i));
         QCOMPARE(labels[i]->textFormat(), Qt::PlainText);
@@ -74,8 +74,8 @@ void TestReplaceAskDlg::layout()
     QCOMPARE(dialog.Label_oldTitle->palette().color(QPalette::WindowText), QColor(Qt::blue));
 
     // Buttons left to right; the tab order goes Yes, No, No to All, Abort, All; Yes has the focus.
-    QPushButton *const buttons[] = {dialog.Button1, dialog.Button4, dialog.Button2, dialog.noToAllButton,
-                                    dialog.Button3};
+    QPushButton *const buttons[] = {dialog.yesButton, dialog.allButton, dialog.noButton, dialog.noToAllButton,
+                                    dialog.abortButton};
     QStringList texts;
     for (int i = 0; i < 5; ++i) {
         texts.append(buttons[i]->text());
@@ -83,16 +83,16 @@ void TestReplaceAskDlg::layout()
             QVERIFY(buttons[i]->x() > buttons[i - 1]->x());
     }
     QCOMPARE(texts, (QStringList{"&Yes", "&All", "&No", "N&o to All", "A&bort"}));
-    QCOMPARE(dialog.Button1->nextInFocusChain(), dialog.Button2);
-    QCOMPARE(dialog.Button2->nextInFocusChain(), dialog.noToAllButton);
-    QCOMPARE(dialog.noToAllButton->nextInFocusChain(), dialog.Button3);
-    QCOMPARE(dialog.Button3->nextInFocusChain(), dialog.Button4);
-    QCOMPARE(dialog.focusWidget(), dialog.Button1);
+    QCOMPARE(dialog.yesButton->nextInFocusChain(), dialog.noButton);
+    QCOMPARE(dialog.noButton->nextInFocusChain(), dialog.noToAllButton);
+    QCOMPARE(dialog.noToAllButton->nextInFocusChain(), dialog.abortButton);
+    QCOMPARE(dialog.abortButton->nextInFocusChain(), dialog.allButton);
+    QCOMPARE(dialog.focusWidget(), dialog.yesButton);
 }
 
-void TestReplaceAskDlg::keysAndClosing()
+void TestConfirmReplaceDialog::keysAndClosing()
 {
-    TReplaceAskDlg dialog;
+    ConfirmReplaceDialog dialog;
     dialog.Fill(Labels);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -104,13 +104,13 @@ void TestReplaceAskDlg::keysAndClosing()
     dialog.Fill(Labels);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    dialog.Button2->setFocus();
-    QTest::keyClick(dialog.Button2, Qt::Key_Return);  // Enter presses the focused button
+    dialog.noButton->setFocus();
+    QTest::keyClick(dialog.noButton, Qt::Key_Return);  // Enter presses the focused button
     QVERIFY(!dialog.isVisible());
     QCOMPARE(dialog.answer(), PromptButton::No);
 }
 
-void TestReplaceAskDlg::shownByTheDesktopPrompter_data()
+void TestConfirmReplaceDialog::shownByTheDesktopPrompter_data()
 {
     QTest::addColumn<QString>("button");
     QTest::addColumn<PromptButton>("answer");
@@ -120,7 +120,7 @@ void TestReplaceAskDlg::shownByTheDesktopPrompter_data()
     QTest::newRow("Abort") << QStringLiteral("Button3") << PromptButton::Abort;
 }
 
-void TestReplaceAskDlg::shownByTheDesktopPrompter()
+void TestConfirmReplaceDialog::shownByTheDesktopPrompter()
 {
     QFETCH(QString, button);
     QFETCH(PromptButton, answer);
@@ -130,5 +130,5 @@ void TestReplaceAskDlg::shownByTheDesktopPrompter()
     QCOMPARE(prompter.message(Question()), answer);
 }
 
-QTEST_MAIN(TestReplaceAskDlg)
+QTEST_MAIN(TestConfirmReplaceDialog)
 #include "tst_interchange_replaceask.moc"

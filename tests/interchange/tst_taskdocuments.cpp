@@ -46,7 +46,7 @@ const TDateTime Moment = Day(2026, 3, 5) + 0.25;  // 06:00
 
 QString Version()
 {
-    return TQvVersionInfo().GetValue(TQvVersionInfo::FileVersion);
+    return VersionInfo().GetValue(VersionInfo::FileVersion);
 }
 
 const QString Cell = QStringLiteral("<td style=\"border-right: 1px solid #C1DAD7;\tborder-bottom: 1px solid "

@@ -110,7 +110,7 @@ void TestWriteFailures::oldFileStaysWhole()
     const QString succeeded = QStringLiteral("written");
     const QString reported = Reported(fixture, [&]() -> QString {
         if (writer == QLatin1String("backup"))
-            return TIoDm(fixture.connection).BackupDatabaseTo(path) ? succeeded : QString();
+            return DatabaseTransfer(fixture.connection).BackupDatabaseTo(path) ? succeeded : QString();
         if (writer == QLatin1String("export"))
             return ExportTasksXml(path, snapshot) ? succeeded : QString();
         if (writer.startsWith(QLatin1String("save")))

@@ -85,7 +85,7 @@ const QByteArray SmallXml = QByteArrayLiteral(R"(<ambrel app="Other"><tasks><tas
 
 }  // namespace
 
-class TestXmlTry : public QObject {
+class TestXmlPathDocument : public QObject {
     Q_OBJECT
 
 private slots:
@@ -119,25 +119,25 @@ private slots:
 private:
     std::unique_ptr<ScriptedPrompter> m_prompter;
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<Txmltry> m_xml;
+    std::unique_ptr<XmlPathDocument> m_xml;
 };
 
-void TestXmlTry::init()
+void TestXmlPathDocument::init()
 {
     m_prompter = std::make_unique<ScriptedPrompter>();
     m_dir = std::make_unique<QTemporaryDir>();
-    m_xml = std::make_unique<Txmltry>();
+    m_xml = std::make_unique<XmlPathDocument>();
     m_xml->LoadXmlText(Fixture());
 }
 
-void TestXmlTry::cleanup()
+void TestXmlPathDocument::cleanup()
 {
     m_xml.reset();
     m_dir.reset();
     m_prompter.reset();
 }
 
-void TestXmlTry::stepCount_data()
+void TestXmlPathDocument::stepCount_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("count");
@@ -147,14 +147,14 @@ void TestXmlTry::stepCount_data()
     QTest::newRow("empty steps count too") << QStringLiteral(",,") << 2;
 }
 
-void TestXmlTry::stepCount()
+void TestXmlPathDocument::stepCount()
 {
     QFETCH(QString, text);
     QFETCH(int, count);
-    QCOMPARE(Txmltry::StepCount(text), count);
+    QCOMPARE(XmlPathDocument::StepCount(text), count);
 }
 
-void TestXmlTry::nodeAt_data()
+void TestXmlPathDocument::nodeAt_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("reached");
@@ -178,14 +178,14 @@ void TestXmlTry::nodeAt_data()
                                                 << QStringLiteral("task:t2");
 }
 
-void TestXmlTry::nodeAt()
+void TestXmlPathDocument::nodeAt()
 {
     QFETCH(QString, path);
     QFETCH(QString, reached);
     QCOMPARE(Label(m_xml->NodeAt(path)), reached);
 }
 
-void TestXmlTry::positionMustBeAnInteger_data()
+void TestXmlPathDocument::positionMustBeAnInteger_data()
 {
     QTest::addColumn<QString>("path");
     QTest::newRow("nothing after #") << QStringLiteral("ambrel,tasks,task#");
@@ -194,7 +194,7 @@ void TestXmlTry::positionMustBeAnInteger_data()
     QTest::newRow("on a step that matches nothing") << QStringLiteral("ambrel,none,#a");
 }
 
-void TestXmlTry::positionMustBeAnInteger()
+void TestXmlPathDocument::positionMustBeAnInteger()
 {
     QFETCH(QString, path);
     try {
@@ -207,7 +207,7 @@ void TestXmlTry::positionMustBeAnInteger()
     QVERIFY(m_prompter->messages.isEmpty());
 }
 
-void TestXmlTry::positionsInAnyOrderAndAfterChanges()
+void TestXmlPathDocument::positionsInAnyOrderAndAfterChanges()
 {
     const auto tidAt = [this](int position) {
         return m_xml->ReadAttr(QStringLiteral("ambrel,tasks,task#%1").arg(position), QStringLiteral("tid"));
@@ -233,7 +233,7 @@ void TestXmlTry::positionsInAnyOrderAndAfterChanges()
     QVERIFY(m_prompter->messages.isEmpty());
 }
 
-void TestXmlTry::countChildren_data()
+void TestXmlPathDocument::countChildren_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<int>("count");
@@ -245,14 +245,14 @@ void TestXmlTry::countChildren_data()
     QTest::newRow("unmatched step counts where it stopped") << QStringLiteral("ambrel,Memos") << 4;
 }
 
-void TestXmlTry::countChildren()
+void TestXmlPathDocument::countChildren()
 {
     QFETCH(QString, path);
     QFETCH(int, count);
     QCOMPARE(m_xml->CountChildren(path), count);
 }
 
-void TestXmlTry::readAttr_data()
+void TestXmlPathDocument::readAttr_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("name");
@@ -274,7 +274,7 @@ void TestXmlTry::readAttr_data()
                                            << QStringList{QStringLiteral("Error: root,memos,memo#0: tid not Exist !")};
 }
 
-void TestXmlTry::readAttr()
+void TestXmlPathDocument::readAttr()
 {
     QFETCH(QString, path);
     QFETCH(QString, name);
@@ -284,7 +284,7 @@ void TestXmlTry::readAttr()
     QCOMPARE(m_prompter->lines(), reports);
 }
 
-void TestXmlTry::writeAttr()
+void TestXmlPathDocument::writeAttr()
 {
     QVERIFY(m_xml->WriteAttr(QStringLiteral("ambrel"), QStringLiteral("app"), QStringLiteral("Plumcrest")));
     QVERIFY(m_xml->WriteAttr(QStringLiteral("ambrel,tasks,task#5"), QStringLiteral("content"), QStringLiteral("new")));
@@ -296,7 +296,7 @@ void TestXmlTry::writeAttr()
     QVERIFY(!m_xml->NodeAt(QStringLiteral("ambrel,tasks")).attribute("tid"));
 }
 
-void TestXmlTry::textThatDoesNotParse_data()
+void TestXmlPathDocument::textThatDoesNotParse_data()
 {
     QTest::addColumn<QString>("text");
     QTest::newRow("empty") << QString();
@@ -304,14 +304,14 @@ void TestXmlTry::textThatDoesNotParse_data()
     QTest::newRow("not XML") << QStringLiteral("just words");
 }
 
-void TestXmlTry::textThatDoesNotParse()
+void TestXmlPathDocument::textThatDoesNotParse()
 {
     QFETCH(QString, text);
     QVERIFY_THROWS_EXCEPTION(AppError, m_xml->LoadXmlText(text));
     QCOMPARE(m_xml->ReadAttr(QStringLiteral("ambrel"), QStringLiteral("app")), QStringLiteral("Plumcrest"));
 }
 
-void TestXmlTry::entitiesAreNotExpanded()
+void TestXmlPathDocument::entitiesAreNotExpanded()
 {
     const QString secret = m_dir->filePath(QStringLiteral("secret.txt"));
     WriteAll(secret, "secret");
@@ -323,14 +323,14 @@ void TestXmlTry::entitiesAreNotExpanded()
     QCOMPARE(m_xml->ReadAttr(QStringLiteral("ambrel"), QStringLiteral("appversion")), QStringLiteral("<\n>"));
 }
 
-void TestXmlTry::saveAndLoad_data()
+void TestXmlPathDocument::saveAndLoad_data()
 {
     QTest::addColumn<bool>("compressed");
     QTest::newRow("compressed") << true;
     QTest::newRow("plain") << false;
 }
 
-void TestXmlTry::saveAndLoad()
+void TestXmlPathDocument::saveAndLoad()
 {
     QFETCH(bool, compressed);
     const QStringList values{QStringLiteral("two\nlines"),
@@ -347,7 +347,7 @@ void TestXmlTry::saveAndLoad()
     m_xml->SaveDocument(fileName, compressed);
     QCOMPARE(ReadAll(fileName).startsWith('<'), !compressed);
 
-    Txmltry loaded;
+    XmlPathDocument loaded;
     loaded.LoadDocument(fileName, compressed);
     QCOMPARE(loaded.CountChildren(QStringLiteral("ambrel,tasks")), 7 + values.size());
     QCOMPARE(loaded.ReadAttr(QStringLiteral("ambrel,tasks,task#0"), QStringLiteral("tid")), QStringLiteral("t0"));
@@ -357,7 +357,7 @@ void TestXmlTry::saveAndLoad()
     QVERIFY(m_prompter->messages.isEmpty());
 }
 
-void TestXmlTry::containerLayout()
+void TestXmlPathDocument::containerLayout()
 {
     const QString fileName = m_dir->filePath(QStringLiteral("layout.qvx"));
     WriteAll(fileName, "an older file that a save replaces, however long it was");
@@ -372,12 +372,12 @@ void TestXmlTry::containerLayout()
     const QByteArray xml = Inflate(packed, length);
     QCOMPARE(xml.size(), length);
 
-    Txmltry plain;
+    XmlPathDocument plain;
     plain.LoadXmlText(QString::fromUtf8(xml));
     QCOMPARE(plain.ReadAttr(QStringLiteral("ambrel,tasks,task#6"), QStringLiteral("tid")), QStringLiteral("t6"));
 }
 
-void TestXmlTry::storedLengthShorterThanTheStream()
+void TestXmlPathDocument::storedLengthShorterThanTheStream()
 {
     const QByteArray xml = SmallXml;
     const QString fileName = m_dir->filePath(QStringLiteral("short.qvx"));
@@ -386,7 +386,7 @@ void TestXmlTry::storedLengthShorterThanTheStream()
     QCOMPARE(m_xml->ReadAttr(QStringLiteral("ambrel,tasks,task#0"), QStringLiteral("tid")), QStringLiteral("x"));
 }
 
-void TestXmlTry::badFilesChangeNothing_data()
+void TestXmlPathDocument::badFilesChangeNothing_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("compressed");
@@ -412,7 +412,7 @@ void TestXmlTry::badFilesChangeNothing_data()
     QTest::newRow("plain empty file") << QByteArray() << false;
 }
 
-void TestXmlTry::badFilesChangeNothing()
+void TestXmlPathDocument::badFilesChangeNothing()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(bool, compressed);
@@ -427,7 +427,7 @@ void TestXmlTry::badFilesChangeNothing()
     QVERIFY(m_prompter->messages.isEmpty());
 }
 
-void TestXmlTry::fileThatCannotBeCreated()
+void TestXmlPathDocument::fileThatCannotBeCreated()
 {
     QVERIFY_THROWS_EXCEPTION(AppError, m_xml->SaveDocument(m_dir->filePath(QStringLiteral("no/such/folder.qvx")), true));
     // A folder where the file should go: nothing is written in its place.
@@ -437,5 +437,5 @@ void TestXmlTry::fileThatCannotBeCreated()
     QVERIFY(QFileInfo(folder).isDir());
 }
 
-QTEST_GUILESS_MAIN(TestXmlTry)
+QTEST_GUILESS_MAIN(TestXmlPathDocument)
 #include "tst_xmltry.moc"

@@ -18,7 +18,7 @@ public:
         IconData data;
         QString title;
         QString text;
-        TQvBalloonHintIcon balloonKind = TQvBalloonHintIcon::bhiNone;
+        BalloonIcon balloonKind = BalloonIcon::NoIcon;
         int timeoutMs = 0;
     };
 
@@ -35,7 +35,7 @@ public:
         return *modifySucceeds;
     }
     void remove() override { calls.append({QStringLiteral("remove"), {}, {}, {}, {}, 0}); }
-    void balloon(const QString &title, const QString &text, TQvBalloonHintIcon kind, int timeoutMs) override
+    void balloon(const QString &title, const QString &text, BalloonIcon kind, int timeoutMs) override
     {
         calls.append({QStringLiteral("balloon"), {}, title, text, kind, timeoutMs});
     }

@@ -21,29 +21,29 @@ const QString MaximizedKey = QStringLiteral("Maximized");
 
 }  // namespace
 
-TQvFormState::TQvFormState(QWidget *owner) : QObject(owner), m_owner(owner)
+FormState::FormState(QWidget *owner) : QObject(owner), m_owner(owner)
 {
     if (ownerIsForm())
         m_owner->installEventFilter(this);
 }
 
-TQvFormState::~TQvFormState()
+FormState::~FormState()
 {
     if (m_owner)
         m_owner->removeEventFilter(this);
 }
 
-bool TQvFormState::ownerIsForm() const
+bool FormState::ownerIsForm() const
 {
     return m_owner && m_owner->isWindow();
 }
 
-bool TQvFormState::sizeable() const
+bool FormState::sizeable() const
 {
     return ownerIsForm() && m_owner->minimumSize() != m_owner->maximumSize();
 }
 
-void TQvFormState::SaveState()
+void FormState::SaveState()
 {
     if (!m_enabled || !ownerIsForm())
         return;
@@ -68,7 +68,7 @@ void TQvFormState::SaveState()
         OnSaveState(this);
 }
 
-void TQvFormState::RestoreState()
+void FormState::RestoreState()
 {
     if (!m_enabled || !ownerIsForm())
         return;
@@ -101,7 +101,7 @@ void TQvFormState::RestoreState()
         OnRestoreState(this);
 }
 
-bool TQvFormState::eventFilter(QObject *watched, QEvent *event)
+bool FormState::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_owner) {
         if (event->type() == QEvent::Show && !event->spontaneous())

@@ -16,16 +16,16 @@
 
 namespace quillpad {
 
-class TQvFormState : public QObject {
+class FormState : public QObject {
     Q_OBJECT
 
 public:
-    using NotifyEvent = std::function<void(TQvFormState *sender)>;
+    using NotifyEvent = std::function<void(FormState *sender)>;
 
     // Watches the owner's show and close events. Any owner other than a top-level
     // window makes every operation do nothing.
-    explicit TQvFormState(QWidget *owner);
-    ~TQvFormState() override;
+    explicit FormState(QWidget *owner);
+    ~FormState() override;
 
     bool Enabled() const { return m_enabled; }
     void setEnabled(bool value) { m_enabled = value; }

@@ -24,20 +24,20 @@ bool IsPlainF1(const QEvent *event)
 
 }  // namespace
 
-TQVHHComp::TQVHHComp(QObject *owner) : QObject(owner)
+ContextHelp::ContextHelp(QObject *owner) : QObject(owner)
 {
     setObjectName(QStringLiteral("QVHHComp1"));
     // Every window of the program, dialogs too: F1 asks about the control it reaches.
     QCoreApplication::instance()->installEventFilter(this);
 }
 
-TQVHHComp::~TQVHHComp()
+ContextHelp::~ContextHelp()
 {
     if (QCoreApplication *application = QCoreApplication::instance())
         application->removeEventFilter(this);
 }
 
-int TQVHHComp::contextOf(const QWidget *control) const
+int ContextHelp::contextOf(const QWidget *control) const
 {
     const auto own = [this](const QWidget *widget) {
         const int context = widget->property(ContextProperty).toInt();
@@ -56,7 +56,7 @@ int TQVHHComp::contextOf(const QWidget *control) const
     return 0;
 }
 
-QUrl TQVHHComp::topicUrl(int context) const
+QUrl ContextHelp::topicUrl(int context) const
 {
     // The program folder is taken at every request, not once: the start page is known
     // only after the owner has been set up.
@@ -72,7 +72,7 @@ QUrl TQVHHComp::topicUrl(int context) const
     return url;
 }
 
-void TQVHHComp::showTopic(int context) const
+void ContextHelp::showTopic(int context) const
 {
     if (m_helpFile.isEmpty())
         return;
@@ -80,7 +80,7 @@ void TQVHHComp::showTopic(int context) const
     DesktopServices::instance().openUrl(topicUrl(context));
 }
 
-bool TQVHHComp::eventFilter(QObject *watched, QEvent *event)
+bool ContextHelp::eventFilter(QObject *watched, QEvent *event)
 {
     if (!IsPlainF1(event) || !watched->isWidgetType())
         return false;

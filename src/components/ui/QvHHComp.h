@@ -16,14 +16,14 @@ class QWidget;
 
 namespace quillpad {
 
-class TQVHHComp : public QObject {
+class ContextHelp : public QObject {
     Q_OBJECT
 
 public:
     static constexpr const char *ContextProperty = "helpContext";
 
-    explicit TQVHHComp(QObject *owner);  // lives as long as its owner
-    ~TQVHHComp() override;
+    explicit ContextHelp(QObject *owner);  // lives as long as its owner
+    ~ContextHelp() override;
 
     // The start page, relative to the program folder; empty switches context help off.
     const QString &HelpFile() const { return m_helpFile; }

@@ -372,7 +372,7 @@ void TQvTrayIcon::minimizeNowExposed()
         Qt::QueuedConnection);
 }
 
-void TQvTrayIcon::ShowBalloonHint(const QString &title, const QString &text, TQvBalloonHintIcon kind,
+void TQvTrayIcon::ShowBalloonHint(const QString &title, const QString &text, BalloonIcon kind,
                                   int timeoutSeconds)
 {
     m_host->balloon(title.left(MaxBalloonTitle), text.left(MaxBalloonText), kind, timeoutSeconds * 1000);

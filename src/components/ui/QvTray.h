@@ -93,7 +93,7 @@ public:
     // hides it to the tray straight away.
     void Minimize();
     // A balloon at the icon; timeoutSeconds from 0 to 255.
-    void ShowBalloonHint(const QString &title, const QString &text, TQvBalloonHintIcon kind, int timeoutSeconds);
+    void ShowBalloonHint(const QString &title, const QString &text, BalloonIcon kind, int timeoutSeconds);
 
     bool shown() const { return m_shown; }
     // The owner is hidden in the tray (as opposed to shown, or hidden without one).

@@ -23,16 +23,16 @@ QString TooltipText(const QString &tip)
     return text;
 }
 
-QSystemTrayIcon::MessageIcon MessageIconOf(TQvBalloonHintIcon kind)
+QSystemTrayIcon::MessageIcon MessageIconOf(BalloonIcon kind)
 {
     switch (kind) {
-    case TQvBalloonHintIcon::bhiInfo:
+    case BalloonIcon::Info:
         return QSystemTrayIcon::Information;
-    case TQvBalloonHintIcon::bhiWarning:
+    case BalloonIcon::Warning:
         return QSystemTrayIcon::Warning;
-    case TQvBalloonHintIcon::bhiError:
+    case BalloonIcon::Error:
         return QSystemTrayIcon::Critical;
-    case TQvBalloonHintIcon::bhiNone:
+    case BalloonIcon::NoIcon:
         break;
     }
     return QSystemTrayIcon::NoIcon;
@@ -130,7 +130,7 @@ void QtTrayHost::remove()
         m_icon->hide();
 }
 
-void QtTrayHost::balloon(const QString &title, const QString &text, TQvBalloonHintIcon kind, int timeoutMs)
+void QtTrayHost::balloon(const QString &title, const QString &text, BalloonIcon kind, int timeoutMs)
 {
     // Through the notification server where one answers: Qt's own message carries no
     // action there, and on a StatusNotifierItem desktop turns the icon into its picture.
@@ -140,7 +140,7 @@ void QtTrayHost::balloon(const QString &title, const QString &text, TQvBalloonHi
         notice.replaceKey = QStringLiteral("balloon");
         notice.title = title;
         notice.body = text;
-        notice.urgency = kind == TQvBalloonHintIcon::bhiError ? DesktopNotifications::Urgency::Critical
+        notice.urgency = kind == BalloonIcon::Error ? DesktopNotifications::Urgency::Critical
                                                               : DesktopNotifications::Urgency::Normal;
         notice.timeoutMs = timeoutMs;
         const QPointer<NotificationAreaWatcher> alive(m_area.get());  // the host goes with it

@@ -18,7 +18,7 @@ namespace quillpad {
 class NotificationAreaWatcher;
 
 // The balloon's icon kinds, numbered as stored by callers.
-enum class TQvBalloonHintIcon { bhiNone = 0, bhiInfo = 1, bhiWarning = 2, bhiError = 3 };
+enum class BalloonIcon { NoIcon = 0, Info = 1, Warning = 2, Error = 3 };
 
 class TrayHost {
 public:
@@ -50,7 +50,7 @@ public:
     virtual bool add(const IconData &data) = 0;
     virtual bool modify(const IconData &data) = 0;
     virtual void remove() = 0;
-    virtual void balloon(const QString &title, const QString &text, TQvBalloonHintIcon kind, int timeoutMs) = 0;
+    virtual void balloon(const QString &title, const QString &text, BalloonIcon kind, int timeoutMs) = 0;
     // Hosts that open the menu themselves (a StatusNotifierItem host does) get it here.
     virtual void setMenu(QMenu *menu) = 0;
 
@@ -70,7 +70,7 @@ public:
     bool add(const IconData &data) override;
     bool modify(const IconData &data) override;
     void remove() override;
-    void balloon(const QString &title, const QString &text, TQvBalloonHintIcon kind, int timeoutMs) override;
+    void balloon(const QString &title, const QString &text, BalloonIcon kind, int timeoutMs) override;
     void setMenu(QMenu *menu) override;
 
     // Null until a notification area has been seen.

@@ -35,7 +35,7 @@ QLabel *MakeTitle(QWidget *parent, const char *name)
 
 }  // namespace
 
-TReplaceAskDlg::TReplaceAskDlg(QWidget *parent) : QDialog(parent)
+ConfirmReplaceDialog::ConfirmReplaceDialog(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("ReplaceAskDlg"));
     setWindowTitle(QStringLiteral("Confirm Replace"));
@@ -44,21 +44,21 @@ TReplaceAskDlg::TReplaceAskDlg(QWidget *parent) : QDialog(parent)
     Label_Caption = MakeLabel(this, "Label_Caption", 0);
     Label_oldTitle = MakeTitle(this, "Label_oldTitle");
     Label_oldTime = MakeLabel(this, "Label_oldTime", 24);
-    Label2 = MakeLabel(this, "Label2", 0);
-    Label2->setText(QStringLiteral("with this one?"));
+    withThisOneLabel = MakeLabel(this, "Label2", 0);
+    withThisOneLabel->setText(QStringLiteral("with this one?"));
     Label_newTitle = MakeTitle(this, "Label_newTitle");
     Label_newTime = MakeLabel(this, "Label_newTime", 24);
 
-    Button1 = AddButton(QStringLiteral("&Yes"), PromptButton::Yes);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button4 = AddButton(QStringLiteral("&All"), PromptButton::All);
-    Button4->setObjectName(QStringLiteral("Button4"));
-    Button2 = AddButton(QStringLiteral("&No"), PromptButton::No);
-    Button2->setObjectName(QStringLiteral("Button2"));
+    yesButton = AddButton(QStringLiteral("&Yes"), PromptButton::Yes);
+    yesButton->setObjectName(QStringLiteral("Button1"));
+    allButton = AddButton(QStringLiteral("&All"), PromptButton::All);
+    allButton->setObjectName(QStringLiteral("Button4"));
+    noButton = AddButton(QStringLiteral("&No"), PromptButton::No);
+    noButton->setObjectName(QStringLiteral("Button2"));
     noToAllButton = AddButton(QStringLiteral("N&o to All"), PromptButton::NoToAll);
     noToAllButton->setObjectName(QStringLiteral("noToAllButton"));
-    Button3 = AddButton(QStringLiteral("A&bort"), PromptButton::Abort);
-    Button3->setObjectName(QStringLiteral("Button3"));
+    abortButton = AddButton(QStringLiteral("A&bort"), PromptButton::Abort);
+    abortButton->setObjectName(QStringLiteral("Button3"));
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(56, 24, 24, 20);
@@ -67,7 +67,7 @@ TReplaceAskDlg::TReplaceAskDlg(QWidget *parent) : QDialog(parent)
     layout->addSpacing(8);
     layout->addWidget(Label_oldTitle);
     layout->addWidget(Label_oldTime);
-    layout->addWidget(Label2);
+    layout->addWidget(withThisOneLabel);
     layout->addSpacing(16);
     layout->addWidget(Label_newTitle);
     layout->addWidget(Label_newTime);
@@ -75,20 +75,20 @@ TReplaceAskDlg::TReplaceAskDlg(QWidget *parent) : QDialog(parent)
     auto *buttons = new QHBoxLayout;
     buttons->setContentsMargins(32, 0, 0, 0);
     buttons->setSpacing(13);
-    for (QPushButton *button : {Button1, Button4, Button2, noToAllButton, Button3})
+    for (QPushButton *button : {yesButton, allButton, noButton, noToAllButton, abortButton})
         buttons->addWidget(button);
     buttons->addStretch();
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);  // a fixed border
 
-    setTabOrder(Button1, Button2);
-    setTabOrder(Button2, noToAllButton);
-    setTabOrder(noToAllButton, Button3);
-    setTabOrder(Button3, Button4);
-    Button1->setFocus();
+    setTabOrder(yesButton, noButton);
+    setTabOrder(noButton, noToAllButton);
+    setTabOrder(noToAllButton, abortButton);
+    setTabOrder(abortButton, allButton);
+    yesButton->setFocus();
 }
 
-QPushButton *TReplaceAskDlg::AddButton(const QString &text, PromptButton result)
+QPushButton *ConfirmReplaceDialog::AddButton(const QString &text, PromptButton result)
 {
     auto *button = new QPushButton(text, this);
     button->setMinimumSize(75, 25);
@@ -101,15 +101,16 @@ QPushButton *TReplaceAskDlg::AddButton(const QString &text, PromptButton result)
     return button;
 }
 
-void TReplaceAskDlg::Fill(const QStringList &labels)
+void ConfirmReplaceDialog::Fill(const QStringList &labels)
 {
-    QLabel *const targets[] = {Label_Caption, Label_oldTitle, Label_oldTime, Label2, Label_newTitle, Label_newTime};
+    QLabel *const targets[] = {Label_Caption,    Label_oldTitle, Label_oldTime,
+                               withThisOneLabel, Label_newTitle, Label_newTime};
     for (int i = 0; i < 6 && i < labels.size(); ++i)
         targets[i]->setText(labels.at(i));
     m_answer = PromptButton::Cancel;
 }
 
-void TReplaceAskDlg::keyPressEvent(QKeyEvent *event)
+void ConfirmReplaceDialog::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Escape) {
         event->accept();  // no cancel button
@@ -118,16 +119,16 @@ void TReplaceAskDlg::keyPressEvent(QKeyEvent *event)
     QDialog::keyPressEvent(event);
 }
 
-void TReplaceAskDlg::showEvent(QShowEvent *event)
+void ConfirmReplaceDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     if (const QScreen *screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
 }
 
-PromptButton TReplaceAskDlg::Ask(const PromptMessage &box, QWidget *parent)
+PromptButton ConfirmReplaceDialog::Ask(const PromptMessage &box, QWidget *parent)
 {
-    TReplaceAskDlg dialog(parent);
+    ConfirmReplaceDialog dialog(parent);
     if (!box.caption.isEmpty())
         dialog.setWindowTitle(box.caption);
     dialog.Fill(box.labels);

@@ -13,11 +13,11 @@ class QPushButton;
 
 namespace quillpad {
 
-class TReplaceAskDlg : public QDialog {
+class ConfirmReplaceDialog : public QDialog {
     Q_OBJECT
 
 public:
-    explicit TReplaceAskDlg(QWidget *parent = nullptr);
+    explicit ConfirmReplaceDialog(QWidget *parent = nullptr);
 
     // The six label texts, top to bottom (PromptMessage::labels of the question).
     void Fill(const QStringList &labels);
@@ -29,14 +29,14 @@ public:
     QLabel *Label_Caption;
     QLabel *Label_oldTitle;
     QLabel *Label_oldTime;
-    QLabel *Label2;
+    QLabel *withThisOneLabel;
     QLabel *Label_newTitle;
     QLabel *Label_newTime;
-    QPushButton *Button1;  // &Yes
-    QPushButton *Button4;  // &All
-    QPushButton *Button2;  // &No
-    QPushButton *noToAllButton;  // N&o to All
-    QPushButton *Button3;  // A&bort
+    QPushButton *yesButton;
+    QPushButton *allButton;
+    QPushButton *noButton;
+    QPushButton *noToAllButton;
+    QPushButton *abortButton;
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;

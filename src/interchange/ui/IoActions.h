@@ -11,9 +11,10 @@ namespace quillpad {
 
 class Connection;
 
-// Each command runs one TIoDm operation on the connection. After a restore or an import
-// that succeeded, reloadTasks runs so the task list is rebuilt from the database; it gets
-// what the operation did, for the status bar ("Restored: 3 tasks added, ...").
+// Each command runs one DatabaseTransfer operation on the connection. After a restore or
+// an import that succeeded, reloadTasks runs so the task list is rebuilt from the
+// database; it gets what the operation did, for the status bar ("Restored: 3 tasks
+// added, ...").
 void ConnectIoActions(Connection &connection, QAction *backup, QAction *restore, QAction *import,
                       std::function<void(const QString &done)> reloadTasks);
 

@@ -60,10 +60,10 @@ TColorSetDlg::TColorSetDlg(const ColorChoice &start, QWidget *parent) : QDialog(
     setWindowTitle(QStringLiteral("Set Color"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
-    Image1 = new QLabel(this);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setPixmap(IconList::small().icon(IconRole::SetColor).pixmap(32, 32));
-    Image1->setFixedSize(32, 32);
+    colorIcon = new QLabel(this);
+    colorIcon->setObjectName(QStringLiteral("Image1"));
+    colorIcon->setPixmap(IconList::small().icon(IconRole::SetColor).pixmap(32, 32));
+    colorIcon->setFixedSize(32, 32);
 
     cb_text = new QCheckBox(QStringLiteral("Default Text Color"), this);
     cb_text->setObjectName(QStringLiteral("cb_text"));
@@ -96,7 +96,7 @@ TColorSetDlg::TColorSetDlg(const ColorChoice &start, QWidget *parent) : QDialog(
     content->addWidget(Memo1);
 
     auto *top = new QHBoxLayout;
-    top->addWidget(Image1, 0, Qt::AlignTop);
+    top->addWidget(colorIcon, 0, Qt::AlignTop);
     top->addSpacing(12);
     top->addLayout(content, 1);
 

@@ -26,7 +26,7 @@ public:
     // The stored value of the colour a colour box shows.
     static qint32 ChosenColor(const QComboBox *box);
 
-    QLabel *Image1;
+    QLabel *colorIcon;
     QCheckBox *cb_text;
     QComboBox *cbox_text;
     QCheckBox *cb_bg;

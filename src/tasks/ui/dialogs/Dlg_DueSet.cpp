@@ -24,10 +24,10 @@ TDueSetDlg::TDueSetDlg(const DueDateChoice &start, QWidget *parent) : QDialog(pa
     setWindowTitle(QStringLiteral("Set Due Date"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
 
-    Image1 = new QLabel(this);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setPixmap(IconList::small().icon(IconRole::Calendar).pixmap(32, 32));
-    Image1->setFixedSize(32, 32);
+    calendarIcon = new QLabel(this);
+    calendarIcon->setObjectName(QStringLiteral("Image1"));
+    calendarIcon->setPixmap(IconList::small().icon(IconRole::Calendar).pixmap(32, 32));
+    calendarIcon->setFixedSize(32, 32);
 
     cb_due = new QCheckBox(QStringLiteral("Enable Due Date"), this);
     cb_due->setObjectName(QStringLiteral("cb_due"));
@@ -48,7 +48,7 @@ TDueSetDlg::TDueSetDlg(const DueDateChoice &start, QWidget *parent) : QDialog(pa
     Button2->setObjectName(QStringLiteral("Button2"));
 
     auto *top = new QHBoxLayout;
-    top->addWidget(Image1, 0, Qt::AlignTop);
+    top->addWidget(calendarIcon, 0, Qt::AlignTop);
     top->addSpacing(12);
     top->addWidget(cb_due);
     top->addWidget(edt_due, 1);

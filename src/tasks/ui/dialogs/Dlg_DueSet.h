@@ -25,7 +25,7 @@ public:
     DueDateChoice answer() const { return m_result; }  // meaningful after OK
     TDateTime pickedDateTime() const;
 
-    QLabel *Image1;
+    QLabel *calendarIcon;
     QCheckBox *cb_due;
     QDateEdit *edt_due;
     QPushButton *Btn_Ok;

@@ -54,10 +54,10 @@ TtaskReminderDlg::TtaskReminderDlg(const QString &text, const QString &soundPath
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setMinimumSize(340, 110);
 
-    Image1 = new QLabel(this);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setPixmap(IconList::small().icon(IconRole::AlarmClock).pixmap(48, 48));
-    Image1->setFixedSize(48, 48);
+    alarmIcon = new QLabel(this);
+    alarmIcon->setObjectName(QStringLiteral("Image1"));
+    alarmIcon->setPixmap(IconList::small().icon(IconRole::AlarmClock).pixmap(48, 48));
+    alarmIcon->setFixedSize(48, 48);
 
     btn_dismiss = new QPushButton(QStringLiteral("Dismiss"), this);
     btn_dismiss->setObjectName(QStringLiteral("btn_dismiss"));
@@ -76,7 +76,7 @@ TtaskReminderDlg::TtaskReminderDlg(const QString &text, const QString &soundPath
 
     auto *layout = new QGridLayout(this);
     layout->addWidget(Memo1, 0, 0, 1, 2);
-    layout->addWidget(Image1, 0, 2, Qt::AlignTop | Qt::AlignHCenter);
+    layout->addWidget(alarmIcon, 0, 2, Qt::AlignTop | Qt::AlignHCenter);
     layout->addWidget(snoozeLabel, 1, 0, 1, 2);
     layout->addWidget(btn_dismiss, 1, 2);
     layout->addWidget(comb_Snooze, 2, 0);

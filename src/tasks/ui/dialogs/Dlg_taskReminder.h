@@ -37,7 +37,7 @@ public:
     void completeFromNotification();
 
     QPlainTextEdit *Memo1;
-    QLabel *Image1;
+    QLabel *alarmIcon;
     QPushButton *btn_dismiss;
     QComboBox *comb_Snooze;
     QPushButton *btn_snooze;
