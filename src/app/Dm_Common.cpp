@@ -19,8 +19,7 @@ QAction *Make(QObject *owner, const char *name, const QString &caption, const QS
 CommonActions::CommonActions(QObject *parent)
     : QObject(parent),
       Action_UiOpen(Make(this, "Action_UiOpen", QStringLiteral("&Open Ambrel Quillpad"))),
-      Action_UiClose(Make(this, "Action_UiClose", QStringLiteral("&Close"), {},
-                          QKeySequence(Qt::CTRL | Qt::Key_F12))),
+      Action_UiClose(Make(this, "Action_UiClose", QStringLiteral("&Close            Ctrl+F12"))),
       Action_UiStayOnTop(Make(this, "Action_UiStayOnTop", QStringLiteral("S&tay on top"))),
       Action_Options(Make(this, "Action_Options", QStringLiteral("&Options..."))),
       Action_AddTask(Make(this, "Action_AddTask", QStringLiteral("&Add Task"))),

@@ -305,6 +305,7 @@ private:
     bool FSortAscending = true;
     bool FReloading = false;
     bool FTreeFocused = false;
+    bool m_listTakesReturningFocus = false;  // the window came back: its next focus goes to the list
     int FTipKind = 0;
     bool m_reloadPending = false;
     bool m_trayHintDue = false;  // a count in the tray's hint is told once the change is done

@@ -347,6 +347,12 @@ bool TqvTasksFrame::VtTasksKeyDown(QKeyEvent *event)
             return false;
         Action_PasteTask->trigger();
         return true;
+    case Qt::Key_F12:
+        if (!ctrl)
+            return false;
+        if (m_context.shell.uiClose)
+            m_context.shell.uiClose->trigger();
+        return true;
     default:
         return false;
     }

@@ -48,7 +48,9 @@ bool TqvTasksFrame::event(QEvent *event)
     const bool handled = QWidget::event(event);
     if (event->type() == QEvent::Show) {
         // A window activated while it hid in the tray gave the keys to the first control
-        // of its bottom bar: brought back, the list has them, unless a search is going on.
+        // of its bottom bar, or gives them to the search box as it is activated again:
+        // brought back, the list has them, unless a search is going on.
+        m_listTakesReturningFocus = true;
         QWidget *focus = window()->focusWidget();
         if (!focus || ((focus == Edt_Search || focus == Btn_Search || focus == Comb_ViewRange) && FSearchText.isEmpty()))
             VtTasks->setFocus();
