@@ -24,7 +24,7 @@ bool AllFrameActionsOff(TqvTasksFrame &frame)
 {
     for (const char *name : {"Action_TaskAdd", "Action_SubTaskAdd", "Action_TaskEdit", "Action_TaskDelete",
                              "Action_TaskComplete", "Action_ViewAsc", "Action_ViewList", "Action_ViewDate",
-                             "Action_ExpandAll", "Action_CollapseAll", "Action_CopyTask", "Action_PasteTask",
+                             "Action_ExpandAll", "Action_CollapseAll", "Action_CutTask", "Action_CopyTask", "Action_PasteTask",
                              "Action_SelectAll", "Action_Deselect", "Action_Print", "Action_SaveAll"}) {
         if (frame.action(QString::fromLatin1(name))->isEnabled())
             return false;
@@ -458,7 +458,7 @@ void TestTaskEditing::deleteTasks()
 
     f.select(QStringLiteral("parent"));
     f.key(Qt::Key_Delete);  // answered Cancel: nothing changes
-    QCOMPARE(f.prompter.lines(), QStringList{"Ask: Are you sure you want to delete this task?"});
+    QCOMPARE(f.prompter.lines(), QStringList{"Ask: Delete this task and its 2 sub-tasks?"});
     QCOMPARE(f.stored().size(), 5);
 
     f.prompter.setNextAnswer(PromptButton::Ok);
@@ -477,7 +477,7 @@ void TestTaskEditing::deleteTasks()
     frame.treeView()->selectAll();
     f.prompter.setNextAnswer(PromptButton::Ok);
     frame.action(QStringLiteral("Action_TaskDelete"))->trigger();
-    QCOMPARE(f.prompter.lines().back(), QStringLiteral("Ask: Are you sure you want to delete these tasks?"));
+    QCOMPARE(f.prompter.lines().back(), QStringLiteral("Ask: Delete 2 tasks?"));
     QVERIFY(f.stored().isEmpty());
     QCOMPARE(frame.tipKind(), 1);
 }

@@ -521,8 +521,8 @@ void TestTasksFrame::menusAndActions()
     QStringList edit;
     for (QAction *item : frame.mainMenu()->actions().at(1)->menu()->actions())
         edit.append(item->isSeparator() ? QStringLiteral("-") : item->text());
-    QCOMPARE(edit, (QStringList{"&Copy             Ctrl+C", "&Paste            Ctrl+V", "-",
-                                "&Select All       Ctrl+A", "&Deselect"}));
+    QCOMPARE(edit, (QStringList{"&Undo", "&Redo", "-", "Cu&t              Ctrl+X", "&Copy             Ctrl+C",
+                                "&Paste            Ctrl+V", "-", "&Select All       Ctrl+A", "&Deselect"}));
     // Nothing selected: the commands that need a task are off, the others on.
     QVERIFY(frame.action(QStringLiteral("Action_TaskAdd"))->isEnabled());
     QVERIFY(!frame.action(QStringLiteral("Action_TaskDelete"))->isEnabled());

@@ -120,6 +120,8 @@ void TqvTasksFrame::buildActions()
                                                QStringLiteral("Collapse all"), IconRole::CollapseAll),
                                     [this] { setAllExpanded(false); });
     Action_MoveTo = MakeAction(this, ActionOf("Action_MoveTo", QStringLiteral("&Move to")));
+    Action_CutTask = MakeAction(this, ActionOf("Action_CutTask", QStringLiteral("Cu&t              Ctrl+X")),
+                                &F::Action_CutTaskExecute);
     Action_CopyTask = MakeAction(this, ActionOf("Action_CopyTask", QStringLiteral("&Copy             Ctrl+C")),
                                  &F::Action_CopyTaskExecute);
     Action_PasteTask = MakeAction(this, ActionOf("Action_PasteTask", QStringLiteral("&Paste            Ctrl+V")),
@@ -266,7 +268,8 @@ void TqvTasksFrame::buildMenus()
                     nullptr, Action_SaveAll, Action_Print, nullptr, shell.stayOnTop, nullptr, shell.uiClose, shell.exit});
 
     QMenu *edit = MainMenu1->addMenu(QStringLiteral("&Edit"));
-    AddItems(edit, {Action_Undo, Action_Redo, nullptr, Action_CopyTask, Action_PasteTask, nullptr, Action_SelectAll, Action_Deselect});
+    AddItems(edit, {Action_Undo, Action_Redo, nullptr, Action_CutTask, Action_CopyTask, Action_PasteTask, nullptr,
+                    Action_SelectAll, Action_Deselect});
 
     QMenu *view = MainMenu1->addMenu(QStringLiteral("&View"));
     m_viewRangeGroup = new QActionGroup(this);
@@ -304,10 +307,15 @@ void TqvTasksFrame::buildMenus()
             help->addSeparator();
     }
 
+    // Every letter of "Cut" is taken in the task's menu: its entry there says more.
+    m_popupCut = MakeAction(this, ActionOf("Menu_CutTask", QStringLiteral("Cut to Clip&board  Ctrl+X")),
+                            [this] { Action_CutTask->trigger(); });
+    connect(Action_CutTask, &QAction::changed, m_popupCut, [this] { m_popupCut->setEnabled(Action_CutTask->isEnabled()); });
+    m_popupCut->setEnabled(Action_CutTask->isEnabled());
     PopupMenu_Task = new QMenu(this);
     PopupMenu_Task->setObjectName(QStringLiteral("PopupMenu_Task"));
     AddItems(PopupMenu_Task, {Action_TaskAdd, Action_SubTaskAdd, nullptr, Action_Email, Action_Save, nullptr,
-                              Action_TaskEdit, Action_TaskDelete, nullptr, Action_CopyTask, Action_PasteTask,
+                              Action_TaskEdit, Action_TaskDelete, nullptr, m_popupCut, Action_CopyTask, Action_PasteTask,
                               nullptr, Action_TaskComplete, nullptr, Action_TaskDueSet, Action_TaskReminderSet,
                               Action_SetColor, nullptr});
     Menu_Moveto = PopupMenu_Task->addMenu(QStringLiteral("&Move To"));

@@ -180,6 +180,8 @@ private:
     void Action_SubTaskAddExecute();
     void Action_TaskEditExecute();
     void Action_TaskDeleteExecute();
+    // Deletes the tasks with their sub-tasks as one step of the history.
+    void removeTasks(const QList<TaskNode *> &nodes, const QString &verb);
     void Action_TaskCompleteExecute();
     // Ticks or clears the tasks in one write batch (Mark Complete, Space on a selection).
     void checkTasks(const QList<TaskNode *> &nodes, bool checked);
@@ -211,6 +213,7 @@ private:
     void MoveTo(TaskNode *target);  // none: the top level
     bool VtTasksDragOver(TaskNode *node);
     void VtTasksDragDrop(TaskNode *node);
+    void Action_CutTaskExecute();
     void Action_CopyTaskExecute();
     void Action_PasteTaskExecute();
     void Action_SelectAllExecute();
@@ -283,6 +286,8 @@ private:
     QAction *Action_ExpandAll = nullptr;
     QAction *Action_CollapseAll = nullptr;
     QAction *Action_MoveTo = nullptr;
+    QAction *Action_CutTask = nullptr;
+    QAction *m_popupCut = nullptr;  // Cut in the task's pop-up menu
     QAction *Action_CopyTask = nullptr;
     QAction *Action_PasteTask = nullptr;
     QAction *Action_SelectAll = nullptr;

@@ -258,10 +258,16 @@ void TqvTasksFrame::Action_TaskDeleteExecute()
     // never loaded them.
     if (AskBox(DeleteQuestion(selected.size(), m_store.countSubTasks(tids))) != 1)
         return;
+    removeTasks(selected, QStringLiteral("Delete"));
+}
+
+void TqvTasksFrame::removeTasks(const QList<TaskNode *> &selected, const QString &verb)
+{
     // One disk flush for the lot. After a failure, what the database no longer has
     // leaves the list too; the rest stays as it is.
-    const QString name = selected.size() == 1 ? QStringLiteral("Delete Task")
-                                              : QStringLiteral("Delete %1 Tasks").arg(QLocale().toString(selected.size()));
+    const QString name = selected.size() == 1
+                             ? verb + QStringLiteral(" Task")
+                             : QStringLiteral("%1 %2 Tasks").arg(verb, QLocale().toString(selected.size()));
     recordStep(name, [&] {
         runBatch(selected, [&] {
             for (TaskNode *node : selected)
@@ -341,6 +347,11 @@ bool TqvTasksFrame::VtTasksKeyDown(QKeyEvent *event)
         if (!ctrl)
             return false;
         Action_CopyTask->trigger();
+        return true;
+    case Qt::Key_X:
+        if (!ctrl)
+            return false;
+        Action_CutTask->trigger();
         return true;
     case Qt::Key_V:
         if (!ctrl)

@@ -287,7 +287,8 @@ void TqvTasksFrame::UpdateActions()
          {Action_TaskAdd, Action_SubTaskAdd, Action_TaskEdit, Action_TaskDelete, Action_TaskComplete,
           Action_TaskReminderSet, Action_TaskDueSet, Action_ViewAsc, Action_ViewDate, Action_ViewList,
           Action_ExpandAll, Action_CollapseAll, Action_SaveAll, Action_Save, Action_Email, Action_Print,
-          Action_SetColor, Action_MoveTo, Action_CopyTask, Action_PasteTask, Action_SelectAll, Action_Deselect})
+          Action_SetColor, Action_MoveTo, Action_CutTask, Action_CopyTask, Action_PasteTask, Action_SelectAll,
+          Action_Deselect})
         item->setEnabled(false);
     Comb_ViewRange->setEnabled(false);
     for (QMenu *menu : {Menu_Moveto, MainMoveTo}) {
@@ -321,7 +322,7 @@ void TqvTasksFrame::UpdateActions()
     if (!first)
         return;
     for (QAction *item : {Action_SetColor, Action_TaskEdit, Action_TaskDelete, Action_TaskReminderSet,
-                          Action_TaskDueSet, Action_TaskComplete})
+                          Action_TaskDueSet, Action_TaskComplete, Action_CutTask})
         item->setEnabled(true);
     Action_TaskComplete->setText(first->info.checkFlag ? QStringLiteral("Unmar&k Complete")
                                                        : QStringLiteral("Mar&k Complete"));
@@ -346,8 +347,8 @@ void TqvTasksFrame::disableWritesWhenReadOnly()
         return;
     // Every task is shown and can be copied, saved or printed; nothing can be changed.
     for (QAction *item : {Action_TaskAdd, Action_SubTaskAdd, Action_TaskEdit, Action_TaskDelete, Action_TaskComplete,
-                          Action_TaskReminderSet, Action_TaskDueSet, Action_SetColor, Action_MoveTo, Action_PasteTask,
-                          Action_ExpandAll, Action_CollapseAll})
+                          Action_TaskReminderSet, Action_TaskDueSet, Action_SetColor, Action_MoveTo, Action_CutTask,
+                          Action_PasteTask, Action_ExpandAll, Action_CollapseAll})
         item->setEnabled(false);
     for (QMenu *menu : {Menu_Moveto, MainMoveTo})
         menu->setEnabled(false);

@@ -177,6 +177,16 @@ void TqvTasksFrame::Action_CopyTaskExecute()
         QGuiApplication::clipboard()->setText(text);
 }
 
+void TqvTasksFrame::Action_CutTaskExecute()
+{
+    // Like a text editor's Cut: no question, as Undo brings the tasks back.
+    const QList<TaskNode *> selected = VtTasks->selectedNodes();
+    if (FEditNode || selected.isEmpty() || readOnly())
+        return;
+    Action_CopyTaskExecute();
+    removeTasks(selected, QStringLiteral("Cut"));
+}
+
 void TqvTasksFrame::Action_PasteTaskExecute()
 {
     PasteText(QGuiApplication::clipboard()->text());
