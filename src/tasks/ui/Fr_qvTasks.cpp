@@ -9,7 +9,7 @@
 #include "components/ui/IconLists.h"
 #include "components/ui/QvStatusBar.h"
 #include "tasks/ui/TaskRowDelegate.h"
-#include "tasks/ui/TaskTreeModel.h"
+#include "tasks/TaskTreeModel.h"
 #include "tasks/ui/TaskTreeView.h"
 #include "tasks/ui/TipPanel.h"
 
@@ -50,7 +50,12 @@ void AddItems(QMenu *menu, std::initializer_list<QAction *> items)
 }  // namespace
 
 TqvTasksFrame::TqvTasksFrame(const FrameContext &context, QWidget *parent)
-    : QWidget(parent), m_context(context), m_store(*context.connection)
+    : QWidget(parent),
+      m_context(context),
+      m_list(std::make_unique<TaskList>(*context.connection)),
+      m_store(m_list->store()),
+      m_tree(m_list->tree()),
+      m_model(m_list->model())
 {
     setObjectName(QStringLiteral("qvTasksFrame"));
     buildActions();
@@ -72,7 +77,7 @@ TqvTasksFrame::~TqvTasksFrame()
     Timer1.stop();
     // An edit in progress keeps its text, and what a search opened stays open.
     RunGuarded([this] { endEdit(); });
-    RunGuarded([this] { storeExpandedFromFilter(Slice::All); });
+    RunGuarded([this] { m_list->storeOpenedNow(TaskList::Slice::All); });
     Timer_HotDelay.stop();
     // The view must let go of the model's rows before the tree frees its nodes.
     VtTasks->setModel(nullptr);
@@ -328,7 +333,6 @@ void TqvTasksFrame::buildMenus()
 
 void TqvTasksFrame::wireTree()
 {
-    m_model = new TaskTreeModel(m_tree, this);
     m_model->setTextProvider([this](const TaskNode &node) { return VtTasksGetText(node); });
     VtTasks->setTaskModel(m_model);
     m_delegate = new TaskRowDelegate(this, VtTasks);
@@ -372,6 +376,7 @@ void TqvTasksFrame::wireTree()
                    [this](const QModelIndex &index) { VtTasksExpanded(m_model->nodeAt(index)); });
     ConnectGuarded(VtTasks, &TaskTreeView::collapsed, this,
                    [this](const QModelIndex &index) { VtTasksCollapsed(m_model->nodeAt(index)); });
+    followTaskList();
 }
 
 }  // namespace quillpad

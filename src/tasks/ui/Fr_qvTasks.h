@@ -2,16 +2,15 @@
 // The task list: the tree of tasks with its toolbars, tip panel, status bar, menus and
 // actions. Its operations keep the names the rest of the program knows them by.
 //
-// The frame is split by concern: construction (Fr_qvTasks.cpp), loading and the
-// filter (Fr_qvTasksLoading.cpp), how rows look (Fr_qvTasksDisplay.cpp), and batches
-// of writes that may fail (Fr_qvTasksBatches.cpp).
+// Every write goes through the task list model (TaskList); the frame asks it and keeps
+// the view in step with what it says.
 
 #include "tasks/ui/FrameContext.h"
 #include "components/ui/IconLists.h"
 #include "components/QvSendMessage.h"
-#include "store/RowImages.h"
 #include "store/TaskStore.h"
 #include "tasks/RowPresenter.h"
+#include "tasks/TaskList.h"
 #include "tasks/ui/RowPictures.h"
 #include "tasks/TaskTree.h"
 
@@ -91,6 +90,7 @@ public:
 
     // State other parts of the program and the tests read.
     TaskTree &tree() { return m_tree; }
+    TaskList &taskList() { return *m_list; }
     TaskTreeModel *model() const { return m_model; }
     TaskTreeView *treeView() const { return VtTasks; }
     TaskNode *editNode() const { return FEditNode; }
@@ -108,7 +108,7 @@ public:
     void disableWritesWhenReadOnly();
     QString tipText() const;
     // The undo history of the changes made in this list.
-    QUndoStack *history() const { return m_history.get(); }
+    QUndoStack *history() const { return m_list->history(); }
 
     static const QStringList &StatusTips();
     static int Icon(IconRole role) { return static_cast<int>(role); }
@@ -130,26 +130,12 @@ private:
     int viewRangeIndex() const;
     void setSearchIdle();
     void applySortIcon();
-    void expandFromFilter(const std::vector<TaskNode *> &parents);
-    // A slice of the states the search opened, then the next slice later; with `all`,
-    // everything still waiting, at once.
-    enum class Slice { One, All };
-    void storeExpandedFromFilter(Slice slice);
-    void restoreExpansion();
+
     // Runs a change of the tree's structure with the view's rows rebuilt around it; the
     // rows are rebuilt (and the expanded tasks opened again) also when it fails half-way.
     void changeTree(const std::function<void()> &change);
-    // Runs the writes of one action as one batch. When a write or the commit fails, the
-    // tasks the writes touched take their rows back from the database (and the view is
-    // filtered again, unless the batch is part of filtering) before the error goes on:
-    // the list shows what is stored, never what a rolled-back batch wrote.
-    enum class Refilter { Yes, No };
-    void runBatch(const QList<TaskNode *> &touched, const std::function<void()> &writes,
-                  Refilter refilter = Refilter::Yes);
-    // The same where finding the touched tasks costs a walk of the tree: only a failure does it.
-    void runBatch(const std::function<QList<TaskNode *>()> &touched, const std::function<void()> &writes,
-                  Refilter refilter);
-    void takeStoredRows(const QList<TaskNode *> &touched);
+    // The view follows what the task list says of its rows.
+    void followTaskList();
     void applyStoredChanges();
     void showRandomStatusTip();
 
@@ -182,6 +168,7 @@ private:
     void Action_TaskDeleteExecute();
     // Deletes the tasks with their sub-tasks as one step of the history.
     void removeTasks(const QList<TaskNode *> &nodes, const QString &verb);
+    void deselectAll(const QList<TaskNode *> &nodes);
     void Action_TaskCompleteExecute();
     // Ticks or clears the tasks in one write batch (Mark Complete, Space on a selection).
     void checkTasks(const QList<TaskNode *> &nodes, bool checked);
@@ -200,7 +187,6 @@ private:
     bool VtTasksKeyDown(QKeyEvent *event);
 
     // Reminders, due dates, colours.
-    void writeEach(const QList<TaskNode *> &nodes, bool deselect, const std::function<void(TaskNode *)> &write);
     void Action_TaskReminderSetExecute();
     void Action_TaskDueSetExecute();
     void Action_SetColorExecute();
@@ -218,12 +204,8 @@ private:
     void Action_PasteTaskExecute();
     void Action_SelectAllExecute();
     void Action_DeselectExecute();
-    void storeExpanded(TaskNode *node, bool expanded);
 
     // Undo and redo: each change the user makes is one step of the history.
-    // Runs the writes of one change, recording the rows they touch as a step with the
-    // name the Edit menu shows; also the rows a failed batch left written.
-    void recordStep(const QString &name, const std::function<void()> &writes, bool opening = false);
     void buildHistory();
     void Action_UndoExecute();
     void Action_RedoExecute();
@@ -241,12 +223,11 @@ private:
     void Action_PrintExecute();
 
     FrameContext m_context;
-    TaskStore m_store;
-    RowImages m_images{*m_context.connection};
-    std::unique_ptr<QUndoStack> m_history;  // goes before the images its steps hold
+    std::unique_ptr<TaskList> m_list;
+    TaskStore &m_store;  // reads only: the list writes
+    TaskTree &m_tree;
+    TaskTreeModel *const m_model;
     RowPictures m_rowPictures{m_context.images};
-    TaskTree m_tree;
-    TaskTreeModel *m_model = nullptr;
     TaskTreeView *VtTasks = nullptr;
     TaskRowDelegate *m_delegate = nullptr;
 
@@ -318,7 +299,6 @@ private:
     // Text typed into an edit that could not be stored: the editor opens again with it.
     std::optional<QString> m_unstoredText;
     bool m_alarmOpen = false;  // an alarm window is showing
-    QStringList m_expandedToStore;  // opened by the search, not written yet
 };
 
 }  // namespace quillpad

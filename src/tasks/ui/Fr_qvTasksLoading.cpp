@@ -11,7 +11,7 @@
 #include "components/ui/IconLists.h"
 #include "app/settings/AppSettings.h"
 #include "tasks/TaskLoading.h"
-#include "tasks/ui/TaskTreeModel.h"
+#include "tasks/TaskTreeModel.h"
 #include "tasks/ui/TaskTreeView.h"
 #include "tasks/ui/TipPanel.h"
 #include "components/ui/QvTray.h"
@@ -36,19 +36,8 @@
 
 namespace quillpad {
 
-namespace {
-
-// Writes the expanded states a search stored up, behind the repaint it asked for.
-const QEvent::Type StoreExpandedEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
-
-}  // namespace
-
 void TqvTasksFrame::customEvent(QEvent *event)
 {
-    if (event->type() == StoreExpandedEvent) {
-        RunGuarded([this] { storeExpandedFromFilter(Slice::One); });
-        return;
-    }
     switch (static_cast<int>(event->type())) {
     case MsgReloadTasks:
         if (QApplication::activeModalWidget()) {
@@ -106,7 +95,7 @@ void TqvTasksFrame::requestReload()
 void TqvTasksFrame::ReloadTasks()
 {
     m_reloadPending = false;
-    storeExpandedFromFilter(Slice::All);  // what the search opened is read back as open
+    m_list->storeOpenedNow(TaskList::Slice::All);  // what the search opened is read back as open
     m_storedChanges.clear();  // the reload reads them with everything else
     FReloading = true;
     // The view handlers wake up again also when a step below fails.
@@ -165,26 +154,9 @@ void TqvTasksFrame::changeTree(const std::function<void()> &change)
     // its text. The hover must not outlive a node the change may free.
     VtTasks->finishEditor();
     FHoverNode = nullptr;
-    struct Rebuild {
-        TqvTasksFrame *frame;
-        ~Rebuild()
-        {
-            frame->m_model->endRebuild();
-            frame->restoreExpansion();
-        }
-    };
     m_model->beginRebuild();
-    const Rebuild rebuild{this};
+    const auto rebuilt = qScopeGuard([this] { m_model->endRebuild(); });
     change();
-}
-
-void TqvTasksFrame::restoreExpansion()
-{
-    // A rebuilt model starts collapsed; the nodes remember how they were shown. The
-    // expand signal is quiet here: the records already say expanded.
-    const QSignalBlocker quiet(VtTasks);
-    for (TaskNode *root : m_model->expandedRows())
-        VtTasks->setExpanded(m_model->indexOf(root), true);
 }
 
 void TqvTasksFrame::ApplyViewFilter()
@@ -208,8 +180,9 @@ void TqvTasksFrame::ApplyViewFilter()
         m_model->beginLayoutChange();
         const auto done = qScopeGuard([this] { m_model->endLayoutChange(); });
         outcome = m_tree.applyFilter(range, FSearchOn, FSearchText);
-        // Opened before the rows are laid out, so they are laid out once.
-        expandFromFilter(outcome.parentsToExpand);
+        // Opened before the rows are laid out, so they are laid out once; their stored
+        // state is written after the repaint, in slices.
+        m_list->storeOpenedLater(outcome.parentsToExpand);
     }
     // A selected task the filter hid is selected no more: the status bar stops
     // describing it.
@@ -220,65 +193,6 @@ void TqvTasksFrame::ApplyViewFilter()
     scheduleTrayHint();
 }
 
-void TqvTasksFrame::expandFromFilter(const std::vector<TaskNode *> &parents)
-{
-    // The view opens the parents at once, quietly; their stored state is written after
-    // the repaint, in slices.
-    const bool posted = !m_expandedToStore.isEmpty();
-    for (TaskNode *parent : VtTasks->openInLayoutChange(parents)) {
-        parent->expanded = true;
-        if (!parent->info.expandFlag) {
-            parent->info.expandFlag = true;
-            m_expandedToStore.append(parent->info.tid);
-        }
-    }
-    // Posted with the repaint's own low priority, so it runs after it.
-    if (!posted && !m_expandedToStore.isEmpty())
-        QCoreApplication::postEvent(this, new QEvent(StoreExpandedEvent), Qt::LowEventPriority);
-}
-
-void TqvTasksFrame::storeExpandedFromFilter(Slice slice)
-{
-    if (m_expandedToStore.isEmpty())
-        return;
-    // A search at 100,000 tasks opens thousands of parents. Their states are written a
-    // few milliseconds' worth at a time, each its own transaction, and the next slice
-    // waits for the keys typed meanwhile.
-    constexpr qsizetype Chunk = 64;
-    constexpr qint64 SliceNs = 10'000'000;
-    QElapsedTimer spent;
-    spent.start();
-    QStringList tids;
-    // Which tasks were touched matters only when the write fails: then one walk over
-    // the tree finds them (a lookup per task would walk it once for each).
-    const auto touched = [&] {
-        const QSet<QString> stored(tids.begin(), tids.end());
-        QList<TaskNode *> nodes;
-        m_tree.forEach([&](const TaskNode *node) {
-            if (stored.contains(node->info.tid))
-                nodes.append(const_cast<TaskNode *>(node));
-        });
-        return nodes;
-    };
-    try {
-        // Filtering again after a failure would open the same parents and try again.
-        runBatch(touched, [&] {
-            qsizetype taken = 0;
-            while (taken < m_expandedToStore.size() && (slice == Slice::All || spent.nsecsElapsed() < SliceNs)) {
-                const QStringList chunk = m_expandedToStore.mid(taken, Chunk);
-                taken += chunk.size();
-                tids += chunk;
-                m_store.storeExpandFlags(chunk, true);
-            }
-            m_expandedToStore.remove(0, taken);
-        }, Refilter::No);
-    } catch (...) {
-        m_expandedToStore.clear();  // reported once, not again for every slice
-        throw;
-    }
-    if (!m_expandedToStore.isEmpty())
-        QTimer::singleShot(0, this, [this] { RunGuarded([this] { storeExpandedFromFilter(Slice::One); }); });
-}
 
 void TqvTasksFrame::UpdateActions()
 {

@@ -7,7 +7,7 @@
 #include "store/Clock.h"
 #include "tasks/ui/TaskDialogs.h"
 #include "store/Query.h"
-#include "tasks/ui/TaskTreeModel.h"
+#include "tasks/TaskTreeModel.h"
 #include "tasks/ui/TaskTreeView.h"
 #include "store/TaskStore.h"
 #include "store/pU_Funcs.h"
@@ -17,19 +17,10 @@
 
 namespace quillpad {
 
-void TqvTasksFrame::writeEach(const QList<TaskNode *> &nodes, bool deselect,
-                              const std::function<void(TaskNode *)> &write)
+void TqvTasksFrame::deselectAll(const QList<TaskNode *> &nodes)
 {
-    // One disk flush for the lot; each task is repainted (and let go) once stored.
-    runBatch(nodes, [&] {
-        for (TaskNode *node : nodes)
-            write(node);
-    });
-    for (TaskNode *node : nodes) {
-        m_model->refresh(node);
-        if (deselect)
-            VtTasks->deselect(node);
-    }
+    for (TaskNode *node : nodes)
+        VtTasks->deselect(node);
 }
 
 void TqvTasksFrame::Action_TaskReminderSetExecute()
@@ -40,12 +31,8 @@ void TqvTasksFrame::Action_TaskReminderSetExecute()
     ReminderChoice choice{selected.front()->info.alarmFlag, selected.front()->info.alarmTime};
     if (!TaskDialogs::instance().askReminder(choice))
         return;
-    recordStep(QStringLiteral("Set Reminder"), [&] {
-        writeEach(selected, true, [&](TaskNode *node) {
-            m_store.storeAlarm(node->info, choice.enabled, choice.when);
-            m_tree.noteReminder(node);
-        });
-    });
+    m_list->setReminder(TaskList::idsOf(selected), choice.enabled, choice.when);
+    deselectAll(selected);  // let go once stored
 }
 
 void TqvTasksFrame::Action_TaskDueSetExecute()
@@ -56,9 +43,8 @@ void TqvTasksFrame::Action_TaskDueSetExecute()
     DueDateChoice choice{selected.front()->info.dueFlag, selected.front()->info.dueTime};
     if (!TaskDialogs::instance().askDueDate(choice))
         return;
-    recordStep(QStringLiteral("Set Due Date"), [&] {
-        writeEach(selected, true, [&](TaskNode *node) { m_store.storeDue(node->info, choice.enabled, choice.date); });
-    });
+    m_list->setDue(TaskList::idsOf(selected), choice.enabled, choice.date);
+    deselectAll(selected);
 }
 
 void TqvTasksFrame::Action_SetColorExecute()
@@ -69,13 +55,7 @@ void TqvTasksFrame::Action_SetColorExecute()
     ColorChoice choice{selected.front()->info.textColor, selected.front()->info.backgroundColor};
     if (!TaskDialogs::instance().askColors(choice))
         return;
-    recordStep(QStringLiteral("Set Color"), [&] {
-        writeEach(selected, false, [&](TaskNode *node) {
-            node->info.textColor = choice.text;
-            node->info.backgroundColor = choice.background;
-            m_store.storeColors(node->info.tid, choice.text, choice.background);
-        });
-    });
+    m_list->setColors(TaskList::idsOf(selected), choice.text, choice.background);
 }
 
 void TqvTasksFrame::Timer1Timer()
@@ -115,10 +95,7 @@ void TqvTasksFrame::Timer1Timer()
         const TDateTime now = Clock::nowDateTime();
         if (!answer.dismissed && answer.next <= now)
             answer.next = DefaultSnoozeUntil(now);
-        recordStep(answer.dismissed ? QStringLiteral("Dismiss Reminder") : QStringLiteral("Snooze Reminder"),
-                   [&] { m_store.storeAlarm(node->info, !answer.dismissed, answer.next); });
-        m_tree.noteReminder(node);
-        m_model->refresh(node);
+        m_list->answerReminder(tid, answer.dismissed, answer.next);
     }
     if (m_reloadPending)
         requestReload();

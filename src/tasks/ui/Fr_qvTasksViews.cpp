@@ -6,7 +6,7 @@
 #include "store/AppError.h"
 #include "components/ui/IconLists.h"
 #include "app/settings/AppSettings.h"
-#include "tasks/ui/TaskTreeModel.h"
+#include "tasks/TaskTreeModel.h"
 #include "tasks/ui/TaskTreeView.h"
 #include "store/pU_Funcs.h"
 
@@ -198,37 +198,15 @@ void TqvTasksFrame::setAllExpanded(bool expanded)
         if (!root->children.empty() && root->expanded != expanded)
             changing.append(root.get());
     }
-    recordStep(expanded ? QStringLiteral("Expand All") : QStringLiteral("Collapse All"), [&] {
-        runBatch(changing, [&] {
-            for (TaskNode *node : changing)
-                storeExpanded(node, expanded);
-        });
-    });
-    const QSignalBlocker quiet(VtTasks);  // stored already
-    for (TaskNode *node : changing) {
-        const QModelIndex at = m_model->indexOf(node);
-        if (at.isValid())
-            VtTasks->setExpanded(at, expanded);
-    }
+    m_list->setExpanded(TaskList::idsOf(changing), expanded, TaskList::Opening::All);
     UpdateActions();
-}
-
-void TqvTasksFrame::storeExpanded(TaskNode *node, bool expanded)
-{
-    // What a search opened and has not written yet goes first, so it never undoes this.
-    storeExpandedFromFilter(Slice::All);
-    node->expanded = expanded;
-    if (node->info.expandFlag == expanded)
-        return;
-    m_store.storeExpandFlag(node->info.tid, expanded);
-    node->info.expandFlag = expanded;  // the record says what the row says
 }
 
 void TqvTasksFrame::VtTasksExpanded(TaskNode *node)
 {
     if (!node)
         return;
-    recordStep(QStringLiteral("Expand Task"), [&] { storeExpanded(node, true); }, true);
+    m_list->setExpanded({node->info.tid}, true, TaskList::Opening::ByHand);
     UpdateActions();
 }
 
@@ -236,7 +214,7 @@ void TqvTasksFrame::VtTasksCollapsed(TaskNode *node)
 {
     if (!node)
         return;
-    recordStep(QStringLiteral("Collapse Task"), [&] { storeExpanded(node, false); }, true);
+    m_list->setExpanded({node->info.tid}, false, TaskList::Opening::ByHand);
     UpdateActions();
 }
 

@@ -3,7 +3,7 @@
 
 #include "tasks/ui/TaskTreeView.h"
 
-#include "tasks/ui/TaskTreeModel.h"
+#include "tasks/TaskTreeModel.h"
 
 #include <QContextMenuEvent>
 #include <QDragMoveEvent>

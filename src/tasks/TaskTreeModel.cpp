@@ -1,4 +1,4 @@
-#include "tasks/ui/TaskTreeModel.h"
+#include "tasks/TaskTreeModel.h"
 
 #include <QMimeData>
 
@@ -167,8 +167,6 @@ bool TaskTreeModel::removeSiblings(const std::vector<TaskNode *> &nodes)
             for (std::size_t i = start + first; i < end; ++i)
                 m_childRows[i]->viewRow = static_cast<int>(i - start);
         } else {
-            for (std::size_t row = first; row <= last; ++row)
-                std::erase(m_expandedRows, m_topRows[row]);
             dropChildren(static_cast<std::size_t>(m_childStart[first]), static_cast<std::size_t>(m_childStart[last + 1]),
                          last + 1);
             m_childStart.erase(m_childStart.begin() + static_cast<std::ptrdiff_t>(first),
@@ -189,7 +187,6 @@ void TaskTreeModel::rebuildRows()
     m_topRows.clear();
     m_childRows.clear();
     m_childStart.clear();
-    m_expandedRows.clear();
     for (const auto &root : m_tree.roots()) {
         if (!root->visible) {
             root->viewRow = -1;
@@ -199,8 +196,6 @@ void TaskTreeModel::rebuildRows()
         }
         root->viewRow = static_cast<int>(m_topRows.size());
         m_topRows.push_back(root.get());
-        if (root->expanded)
-            m_expandedRows.push_back(root.get());
         const std::size_t start = m_childRows.size();
         m_childStart.push_back(static_cast<int>(start));
         for (const auto &child : root->children) {
@@ -238,6 +233,14 @@ QModelIndex TaskTreeModel::indexOf(const TaskNode *node) const
     if (!node || node->viewRow < 0 || (node->parent && node->parent->viewRow < 0))
         return {};
     return createIndex(node->viewRow, 0, idOf(node));
+}
+
+void TaskTreeModel::setExpanded(TaskNode *node, bool expanded)
+{
+    if (node->expanded == expanded)
+        return;
+    node->expanded = expanded;
+    emit openStateChanged(node);
 }
 
 void TaskTreeModel::refresh(const TaskNode *node)

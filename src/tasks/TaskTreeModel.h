@@ -53,9 +53,9 @@ public:
     void refresh(const TaskNode *node);
     // A node's check changed: its look, and what screen readers say of it.
     void refreshCheck(const TaskNode *node);
-    // The shown top-level rows whose nodes are marked expanded, as of the last rebuild:
-    // a rebuilt view starts collapsed and opens these again.
-    const std::vector<TaskNode *> &expandedRows() const { return m_expandedRows; }
+    // A top-level row opens or closes: its node holds the state, views read it there.
+    // Inside a change of layout, setting the node's state is enough.
+    void setExpanded(TaskNode *node, bool expanded);
     // Every row, sub-tasks of closed parents too: the most a view can show at once.
     std::size_t rowsInAll() const { return m_topRows.size() + m_childRows.size(); }
     // Every row reads and measures differently (a change of view).
@@ -85,6 +85,8 @@ signals:
     void checkToggled(TaskNode *node, bool checked);
     // Every row must be measured and painted again.
     void lookChanged();
+    // A node's open state changed outside a change of layout.
+    void openStateChanged(const TaskNode *node);
 
 private:
     bool removeSiblings(const std::vector<TaskNode *> &nodes);
@@ -100,7 +102,6 @@ private:
     // end. A list per row would cost 100,000 rows far more than the rows themselves.
     std::vector<TaskNode *> m_childRows;
     std::vector<int> m_childStart{0};
-    std::vector<TaskNode *> m_expandedRows;
     int m_rebuildDepth = 0;
     int m_layoutDepth = 0;
     QModelIndexList m_layoutBefore;
