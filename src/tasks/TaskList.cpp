@@ -34,6 +34,10 @@ TaskList::TaskList(Connection &connection, QObject *parent)
 {
     m_history->setUndoLimit(HistorySteps);
     m_model = new TaskTreeModel(m_tree, this);
+    m_model->setWriters([this](TaskNode *node, const QString &text) { storeText(node, text); },
+                        [this](const QStringList &tids, TaskNode *target) {
+                            return move(tids, target ? target->info.tid : QString(), false);
+                        });
 }
 
 TaskList::~TaskList()
@@ -180,6 +184,14 @@ TaskNode *TaskList::addTopLevel(const QString &content, const QString &stepName)
     return m_model->appendTask(std::move(info), nullptr);
 }
 
+void TaskList::storeText(TaskNode *node, const QString &content)
+{
+    if (node->info.tid.isEmpty())
+        storeNew(node, content);
+    else
+        setText(node->info.tid, content);
+}
+
 void TaskList::setText(const QString &tid, const QString &content)
 {
     TaskNode *node = m_tree.findByTid(tid);
@@ -262,7 +274,7 @@ void TaskList::setColors(const QStringList &tids, qint32 text, qint32 background
     });
 }
 
-void TaskList::move(const QStringList &tids, const QString &targetTid, bool toFront)
+bool TaskList::move(const QStringList &tids, const QString &targetTid, bool toFront)
 {
     TaskNode *target = targetTid.isEmpty() ? nullptr : m_tree.findByTid(targetTid);
     std::vector<TaskNode *> moving;
@@ -271,7 +283,7 @@ void TaskList::move(const QStringList &tids, const QString &targetTid, bool toFr
             moving.push_back(node);
     }
     if (moving.empty())
-        return;
+        return false;
     const QString pid = target ? target->info.tid : RootPid;
     // The rows move first and the list follows once they are stored; after a failure
     // the list takes the database's shape.
@@ -299,6 +311,7 @@ void TaskList::move(const QStringList &tids, const QString &targetTid, bool toFr
     const auto done = qScopeGuard([this] { m_model->endLayoutChange(); });
     for (TaskNode *node : m_tree.moveMany(moving, target, toFront))
         node->info.pid = pid;  // a task that becomes a sub-task closes
+    return true;
 }
 
 void TaskList::remove(const QStringList &tids, const QString &verb)

@@ -52,6 +52,9 @@ public:
     // A new top-level task at the end of the list.
     TaskNode *addTopLevel(const QString &content, const QString &stepName);
     void setText(const QString &tid, const QString &content);
+    // What the model's setData hands over for an edited row: a new task's first text, or
+    // a stored one's new text.
+    void storeText(TaskNode *node, const QString &content);
     // Returns the tasks whose check changed.
     QList<TaskNode *> setChecked(const QStringList &tids, bool checked);
     void setReminder(const QStringList &tids, bool enabled, TDateTime when);
@@ -60,8 +63,8 @@ public:
     void setDue(const QStringList &tids, bool enabled, TDateTime date);
     void setColors(const QStringList &tids, qint32 text, qint32 background);
     // Under a top-level task (none: to the top level), at the front or the end. The
-    // target opens, and its open state is stored with the move.
-    void move(const QStringList &tids, const QString &targetTid, bool toFront);
+    // target opens, and its open state is stored with the move. Whether any task moved.
+    bool move(const QStringList &tids, const QString &targetTid, bool toFront);
     // With their sub-tasks; the step is named "<verb> Task" or "<verb> N Tasks".
     void remove(const QStringList &tids, const QString &verb);
     // Opens or closes top-level tasks and stores it. A step opening or closing one row

@@ -316,6 +316,10 @@ QVariant TaskTreeModel::data(const QModelIndex &index, int role) const
 bool TaskTreeModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
     TaskNode *node = nodeAt(index);
+    if (node && role == Qt::EditRole && m_writeText) {
+        m_writeText(node, value.toString());
+        return true;
+    }
     if (!node || role != Qt::CheckStateRole)
         return false;
     const bool checked = static_cast<Qt::CheckState>(value.toInt()) == Qt::Checked;
@@ -339,11 +343,27 @@ QStringList TaskTreeModel::mimeTypes() const
     return {QStringLiteral("application/x-ambrel-quillpad-tasks")};
 }
 
-QMimeData *TaskTreeModel::mimeData(const QModelIndexList &) const
+QMimeData *TaskTreeModel::mimeData(const QModelIndexList &indexes) const
 {
+    QStringList tids;
+    for (const QModelIndex &index : indexes) {
+        if (const TaskNode *node = nodeAt(index))
+            tids.append(node->info.tid);
+    }
     auto *data = new QMimeData;
-    data->setData(mimeTypes().front(), QByteArray());
+    data->setData(mimeTypes().front(), tids.join(QLatin1Char('\n')).toUtf8());
     return data;
+}
+
+bool TaskTreeModel::dropMimeData(const QMimeData *data, Qt::DropAction action, int, int, const QModelIndex &parent)
+{
+    if (action != Qt::MoveAction || !data || !data->hasFormat(mimeTypes().front()) || !m_writeDrop)
+        return false;
+    const QStringList tids = QString::fromUtf8(data->data(mimeTypes().front())).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    TaskNode *target = nodeAt(parent);
+    if (target && !target->isTopLevel())
+        target = target->parent;
+    return m_writeDrop(tids, target);
 }
 
 QVariant TaskTreeModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -30,6 +30,15 @@ public:
 
     // The text shown in a row (also what sorting-aware views and accessibility read).
     void setTextProvider(std::function<QString(const TaskNode &)> provider) { m_text = std::move(provider); }
+    // Where an edited text and a drop of tasks (their ids, under a top-level task or none)
+    // are written; errors come back out of setData and dropMimeData.
+    using TextWriter = std::function<void(TaskNode *node, const QString &text)>;
+    using DropWriter = std::function<bool(const QStringList &tids, TaskNode *target)>;  // whether any moved
+    void setWriters(TextWriter text, DropWriter drop)
+    {
+        m_writeText = std::move(text);
+        m_writeDrop = std::move(drop);
+    }
 
     // Call around any change of the tree's structure or of node visibility: the rows
     // are rebuilt from the tree in one step.
@@ -70,9 +79,11 @@ public:
     bool setData(const QModelIndex &index, const QVariant &value, int role) override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-    // A drag carries nothing but its origin: a drop acts on the list's selection.
+    // A drag carries the ids of its tasks; a drop on a sub-task lands under its parent.
     QStringList mimeTypes() const override;
     QMimeData *mimeData(const QModelIndexList &indexes) const override;
+    bool dropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,
+                      const QModelIndex &parent) override;
     Qt::DropActions supportedDragActions() const override { return Qt::MoveAction; }
     Qt::DropActions supportedDropActions() const override { return Qt::MoveAction; }
 
@@ -96,6 +107,8 @@ private:
 
     TaskTree &m_tree;
     std::function<QString(const TaskNode &)> m_text;
+    TextWriter m_writeText;
+    DropWriter m_writeDrop;
     std::vector<TaskNode *> m_topRows;
     // The visible sub-tasks of every visible top-level row, one row's after the other's:
     // those of top-level row r start at m_childStart[r], and one more entry marks the

@@ -31,6 +31,7 @@ class QFont;
 class QKeyEvent;
 class QLineEdit;
 class QMenu;
+class QMimeData;
 class QMenuBar;
 class QPainter;
 class QToolBar;
@@ -198,7 +199,7 @@ private:
     void moveSelected(TaskNode *target, bool toFront);
     void MoveTo(TaskNode *target);  // none: the top level
     bool VtTasksDragOver(TaskNode *node);
-    void VtTasksDragDrop(TaskNode *node);
+    void VtTasksDragDrop(TaskNode *node, const QMimeData *data);
     void Action_CutTaskExecute();
     void Action_CopyTaskExecute();
     void Action_PasteTaskExecute();

@@ -175,11 +175,14 @@ void TqvTasksFrame::reopenEditor(TaskNode *node, const QString &text)
 
 void TqvTasksFrame::VtTasksNewText(TaskNode *node, const QString &text)
 {
+    // Through the model, as any edit of a row; a row a filter pass hid meanwhile
+    // has no index, and its text goes the same way.
     const QString content = TrimTaskText(text);
-    if (node->info.tid.isEmpty())
-        m_list->storeNew(node, content);
+    const QModelIndex at = m_model->indexOf(node);
+    if (at.isValid())
+        m_model->setData(at, content, Qt::EditRole);
     else
-        m_list->setText(node->info.tid, content);
+        m_list->storeText(node, content);
     ApplyViewFilter();
     UpdateActions();
 }

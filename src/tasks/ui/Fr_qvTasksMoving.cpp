@@ -18,6 +18,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QMimeData>
 #include <QProxyStyle>
 #include <QScopeGuard>
 
@@ -91,10 +92,8 @@ void TqvTasksFrame::fillMoveMenu(QMenu *menu)
 
 void TqvTasksFrame::moveSelected(TaskNode *target, bool toFront)
 {
-    const QList<TaskNode *> selected = VtTasks->selectedNodes();
-    if (selected.isEmpty() || (selected.size() == 1 && selected.front() == target))
+    if (!m_list->move(TaskList::idsOf(VtTasks->selectedNodes()), target ? target->info.tid : QString(), toFront))
         return;
-    m_list->move(TaskList::idsOf(selected), target ? target->info.tid : QString(), toFront);
     // The moved tasks end deselected; so does a target that was selected, skipped.
     VtTasks->clearSelection();
     VtTasksChange();  // nothing is selected now: the status bar says so too
@@ -121,12 +120,16 @@ bool TqvTasksFrame::VtTasksDragOver(TaskNode *node)
     return true;
 }
 
-void TqvTasksFrame::VtTasksDragDrop(TaskNode *node)
+void TqvTasksFrame::VtTasksDragDrop(TaskNode *node, const QMimeData *data)
 {
     if (FEditNode)
         return;
-    TaskNode *target = node && !node->isTopLevel() ? node->parent : node;
-    moveSelected(target, false);
+    // The drag carries its tasks' ids; the model lands them under the row's top-level task.
+    if (!m_model->dropMimeData(data, Qt::MoveAction, -1, 0, m_model->indexOf(node)))
+        return;
+    // The moved tasks end deselected; so does a target that was selected, skipped.
+    VtTasks->clearSelection();
+    VtTasksChange();
 }
 
 void TqvTasksFrame::Action_CopyTaskExecute()

@@ -56,7 +56,8 @@ public:
     // Drag and drop inside the tree, as a drag over a row and a drop on it ask: whether
     // a drop may land on the node (none: blank space), and the drop itself.
     bool acceptsDropOn(TaskNode *node);
-    void dropOn(TaskNode *node) { emit droppedOn(node); }
+    // A drop of the selected rows, as a drag of them would carry them.
+    void dropOn(TaskNode *node);
 
     // Editing: F2 asks the list (editRequested), which opens the editor with openEditor,
     // now or later.
@@ -96,7 +97,7 @@ signals:
     // from other programs are refused before they get here.
     void keyPressed(QKeyEvent *event);
     void dragMovedOver(TaskNode *node, QDragMoveEvent *event);
-    void droppedOn(TaskNode *node);
+    void droppedOn(TaskNode *node, const QMimeData *data);
 
 protected:
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
