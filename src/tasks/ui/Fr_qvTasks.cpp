@@ -8,6 +8,7 @@
 #include "interchange/ExportTasks.h"
 #include "components/ui/IconLists.h"
 #include "components/ui/QvStatusBar.h"
+#include "tasks/ui/TaskReminders.h"
 #include "tasks/ui/TaskRowDelegate.h"
 #include "tasks/TaskTreeModel.h"
 #include "tasks/ui/TaskTreeView.h"
@@ -59,6 +60,12 @@ TqvTasksFrame::TqvTasksFrame(const FrameContext &context, QWidget *parent)
       m_model(m_list->model())
 {
     setObjectName(QStringLiteral("qvTasksFrame"));
+    m_reminders = new TaskReminders(*m_list, m_context.alarmSoundPath, [this] { return followWaitingChanges(); }, this);
+    ConnectGuarded(m_reminders, &TaskReminders::completed, this, [this](TaskNode *node) { VtTasksChecked(node, true); });
+    ConnectGuarded(m_reminders, &TaskReminders::alarmClosed, this, [this] {
+        if (m_reloadPending)
+            requestReload();
+    });
     buildActions();
     buildHistory();
     buildToolBars();
@@ -67,7 +74,6 @@ TqvTasksFrame::TqvTasksFrame(const FrameContext &context, QWidget *parent)
     wireTree();
     connectActions();
 
-    Timer1.setInterval(500);
     Timer_HotDelay.setInterval(300);
     Timer_HotDelay.setSingleShot(true);
     UpdateActions();
@@ -75,7 +81,7 @@ TqvTasksFrame::TqvTasksFrame(const FrameContext &context, QWidget *parent)
 
 TqvTasksFrame::~TqvTasksFrame()
 {
-    Timer1.stop();
+    m_reminders->timer().stop();
     // An edit in progress keeps its text, and what a search opened stays open.
     RunGuarded([this] { endEdit(); });
     RunGuarded([this] { m_list->storeOpenedNow(TaskList::Slice::All); });
@@ -159,7 +165,6 @@ void TqvTasksFrame::connectActions()
         scrollWhenLong(menu);
         ConnectGuarded(menu, &QMenu::aboutToShow, this, [this, menu] { fillMoveMenu(menu); });
     }
-    ConnectGuarded(&Timer1, &QTimer::timeout, this, &TqvTasksFrame::Timer1Timer);
     ConnectGuarded(&Timer_HotDelay, &QTimer::timeout, this, &TqvTasksFrame::Timer_HotDelayTimer);
 }
 

@@ -12,6 +12,7 @@
 #include "tasks/RowPresenter.h"
 #include "tasks/TaskList.h"
 #include "tasks/ui/RowPictures.h"
+#include "tasks/ui/TaskReminders.h"
 #include "tasks/TaskTree.h"
 
 #include <QPoint>
@@ -101,7 +102,7 @@ public:
     bool sortAscending() const { return FSortAscending; }
     QMenuBar *mainMenu() const { return MainMenu1; }
     QTimer &hoverDelayTimer() { return Timer_HotDelay; }
-    QTimer &reminderTimer() { return Timer1; }
+    QTimer &reminderTimer() { return m_reminders->timer(); }
     QAction *action(const QString &name) const;
     QString statusText() const;
     // With a database that can only be read, the actions that would change a task are off.
@@ -191,7 +192,9 @@ private:
     void Action_TaskReminderSetExecute();
     void Action_TaskDueSetExecute();
     void Action_SetColorExecute();
-    void Timer1Timer();
+    // On each tick of the reminder check: a reload or rows from another writer that
+    // waited for a quiet moment go now. Whether reminders may ring.
+    bool followWaitingChanges();
 
     // Moving, drag and drop, clipboard.
     void fillMoveMenu(QMenu *menu);
@@ -241,7 +244,7 @@ private:
     TipPanel *Panel_tip = nullptr;
     TQvStatusBar *QvStatusBar1 = nullptr;  // the status bar: bulb and tip, or the selection
 
-    QTimer Timer1;          // the reminder check, every half second once loaded
+    TaskReminders *m_reminders = nullptr;  // the reminder check, every half second once loaded
     QTimer Timer_HotDelay;  // the hover delay of the list view
 
     QMenuBar *MainMenu1 = nullptr;  // the menu bar, handed to the main window once shown
@@ -299,7 +302,6 @@ private:
     QStringList m_storedChanges;  // ids of tasks whose rows wait for the database's state
     // Text typed into an edit that could not be stored: the editor opens again with it.
     std::optional<QString> m_unstoredText;
-    bool m_alarmOpen = false;  // an alarm window is showing
 };
 
 }  // namespace quillpad

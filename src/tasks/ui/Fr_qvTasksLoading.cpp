@@ -13,6 +13,7 @@
 #include "tasks/TaskLoading.h"
 #include "tasks/TaskTreeModel.h"
 #include "tasks/ui/TaskTreeView.h"
+#include "tasks/ui/TaskReminders.h"
 #include "tasks/ui/TipPanel.h"
 #include "components/ui/QvTray.h"
 
@@ -79,7 +80,7 @@ bool TqvTasksFrame::reloadMustWait() const
 {
     // An edit, a ringing reminder or any open dialog (whose action holds on to tasks
     // it is about to write) is never interrupted by a reload.
-    return FEditNode || m_alarmOpen || QApplication::activeModalWidget();
+    return FEditNode || m_reminders->alarmOpen() || QApplication::activeModalWidget();
 }
 
 void TqvTasksFrame::requestReload()
@@ -124,7 +125,7 @@ void TqvTasksFrame::ReloadTasks()
     UpdateTrayHint();
     VtTasks->setToolTip(QStringLiteral("Double click to add a Task!"));
     showRandomStatusTip();
-    Timer1.start();
+    m_reminders->timer().start();
     if (readOnly())
         setStatusNote(QStringLiteral("Changes cannot be stored: the task database can only be read, as %1.")
                           .arg(m_context.connection->readOnlyReason()));

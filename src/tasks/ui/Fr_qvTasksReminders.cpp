@@ -1,5 +1,5 @@
-// Reminders, due dates and colours of the selected tasks, and the reminder check that
-// rings due reminders one at a time, in tree order.
+// Reminders, due dates and colours of the selected tasks, and what the reminder check
+// lets through first on each tick.
 
 #include "tasks/ui/Fr_qvTasks.h"
 
@@ -58,47 +58,15 @@ void TqvTasksFrame::Action_SetColorExecute()
     m_list->setColors(TaskList::idsOf(selected), choice.text, choice.background);
 }
 
-void TqvTasksFrame::Timer1Timer()
+bool TqvTasksFrame::followWaitingChanges()
 {
-    if (m_alarmOpen)
-        return;
     if (m_reloadPending && !reloadMustWait()) {
         requestReload();
-        return;
+        return false;
     }
     if (!m_storedChanges.isEmpty() && !reloadMustWait())
         applyStoredChanges();
-    TaskNode *due = m_tree.firstDueReminder(DateTimeToMs(Clock::nowDateTime()));
-    if (!due)
-        return;
-
-    // The window is modal: this timer keeps ticking inside it, and the flag keeps a
-    // second window away. The tree may be reloaded meanwhile: find the task again.
-    const QString tid = due->info.tid;
-    m_alarmOpen = true;
-    AlarmAnswer answer;
-    try {
-        answer = TaskDialogs::instance().ringAlarm(tid, due->info.content, m_context.alarmSoundPath);
-    } catch (...) {
-        m_alarmOpen = false;
-        throw;
-    }
-    m_alarmOpen = false;
-
-    TaskNode *node = m_tree.findByTid(tid);
-    if (node && answer.completed) {
-        // Stored and shown as a tick of its box; the reminder stays, silent while complete.
-        if (!node->info.checkFlag)
-            VtTasksChecked(node, true);
-    } else if (node) {
-        // Left unanswered (closed by the window manager): never lost, never at once again.
-        const TDateTime now = Clock::nowDateTime();
-        if (!answer.dismissed && answer.next <= now)
-            answer.next = DefaultSnoozeUntil(now);
-        m_list->answerReminder(tid, answer.dismissed, answer.next);
-    }
-    if (m_reloadPending)
-        requestReload();
+    return true;
 }
 
 }  // namespace quillpad
