@@ -94,7 +94,7 @@ void TestTasksFrame::loadsSortsAndSummarises()
     // A task ticked in the list: the count follows once the change is done.
     frame.treeView()->setCurrentIndex(frame.model()->indexOf(f.node(QStringLiteral("cherry"))));
     frame.action(QStringLiteral("Action_TaskComplete"))->trigger();
-    QCoreApplication::sendPostedEvents(&frame);
+    QCoreApplication::sendPostedEvents();  // the change is done
     QCOMPARE(f.tray.Hint(),
              QStringLiteral("Incomplete Tasks: 4\r(1) apple  second line o...\r(2) orphan\r(3) pear\r(4) seed b\r ..."));
 }

@@ -13,6 +13,7 @@
 #include "tasks/TaskTreeModel.h"
 #include "tasks/ui/TaskTreeView.h"
 #include "tasks/ui/TipPanel.h"
+#include "tasks/ui/TrayHint.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -66,6 +67,7 @@ TqvTasksFrame::TqvTasksFrame(const FrameContext &context, QWidget *parent)
         if (m_reloadPending)
             requestReload();
     });
+    m_trayHint = new TrayHint(*m_list, m_context, this);
     buildActions();
     buildHistory();
     buildToolBars();

@@ -42,6 +42,7 @@ class QToolButton;
 namespace quillpad {
 
 class TaskRowDelegate;
+class TrayHint;
 class TaskTreeModel;
 class TaskTreeView;
 class TipPanel;
@@ -245,6 +246,7 @@ private:
     TQvStatusBar *QvStatusBar1 = nullptr;  // the status bar: bulb and tip, or the selection
 
     TaskReminders *m_reminders = nullptr;  // the reminder check, every half second once loaded
+    TrayHint *m_trayHint = nullptr;
     QTimer Timer_HotDelay;  // the hover delay of the list view
 
     QMenuBar *MainMenu1 = nullptr;  // the menu bar, handed to the main window once shown
@@ -296,9 +298,6 @@ private:
     bool FTreeFocused = false;
     int FTipKind = 0;
     bool m_reloadPending = false;
-    bool m_trayHintDue = false;  // a count in the tray's hint is told once the change is done
-    qint64 m_trayHintChanges = -1;  // the database's changes and the day the hint counted
-    QDate m_trayHintDay;
     QStringList m_storedChanges;  // ids of tasks whose rows wait for the database's state
     // Text typed into an edit that could not be stored: the editor opens again with it.
     std::optional<QString> m_unstoredText;

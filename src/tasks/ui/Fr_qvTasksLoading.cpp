@@ -15,6 +15,7 @@
 #include "tasks/ui/TaskTreeView.h"
 #include "tasks/ui/TaskReminders.h"
 #include "tasks/ui/TipPanel.h"
+#include "tasks/ui/TrayHint.h"
 #include "components/ui/QvTray.h"
 
 #include <QAction>
@@ -299,30 +300,12 @@ QString TqvTasksFrame::tipText() const
 
 void TqvTasksFrame::scheduleTrayHint()
 {
-    // The counts in the tray's hint follow once a whole series of changes is done. A
-    // search or a move of the selection changes nothing they count: no walk over the list.
-    if (std::exchange(m_trayHintDue, true))
-        return;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_trayHintDue = false;
-            if (m_context.connection && m_context.connection->totalChanges() == m_trayHintChanges &&
-                Clock::now().date() == m_trayHintDay)
-                return;
-            RunGuarded([this] { UpdateTrayHint(); });
-        },
-        Qt::QueuedConnection);
+    m_trayHint->schedule();
 }
 
 void TqvTasksFrame::UpdateTrayHint()
 {
-    m_trayHintChanges = m_context.connection ? m_context.connection->totalChanges() : -1;
-    m_trayHintDay = Clock::now().date();
-    const QString hint = IncompleteTasksSummary(m_store, m_context.settings->startup().hintSize,
-                                                CountOpenTasks(m_tree, m_trayHintDay));
-    if (m_context.tray)
-        m_context.tray->setHint(hint);
+    m_trayHint->update();
 }
 
 void TqvTasksFrame::setViewRangeIndex(int index)
