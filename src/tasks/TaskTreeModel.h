@@ -65,6 +65,8 @@ public:
     // A top-level row opens or closes: its node holds the state, views read it there.
     // Inside a change of layout, setting the node's state is enough.
     void setExpanded(TaskNode *node, bool expanded);
+    // The shown sub-tasks of a shown top-level row, by its row, without reading its node.
+    int subTaskRowCount(int topRow) const { return m_childStart[topRow + 1] - m_childStart[topRow]; }
     // Every row, sub-tasks of closed parents too: the most a view can show at once.
     std::size_t rowsInAll() const { return m_topRows.size() + m_childRows.size(); }
     // Every row reads and measures differently (a change of view).

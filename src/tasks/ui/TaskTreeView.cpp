@@ -128,8 +128,9 @@ void TaskTreeView::relayout()
             const QModelIndex top = m_model->index(r, 0);
             const KeptHeight *height = kept(top);
             m_rows.addTopLevel(top.internalId(), height ? height->height : estimate, height != nullptr);
-            if (isExpanded(top)) {
-                const int children = m_model->rowCount(top);
+            // Only a row with shown sub-tasks has its node read: 100,000 rows cost no walk.
+            const int children = m_model->subTaskRowCount(r);
+            if (children > 0 && isExpanded(top)) {
                 for (int c = 0; c < children; ++c) {
                     const QModelIndex child = m_model->index(c, 0, top);
                     const KeptHeight *childHeight = kept(child);
