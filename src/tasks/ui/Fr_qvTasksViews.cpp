@@ -68,9 +68,11 @@ void TqvTasksFrame::Edt_SearchChange(const QString &text)
         --end;
     FSearchText = text.mid(start, end - start);
     RunGuarded([this] {
+        const TaskNode *top = m_model->nodeAt(VtTasks->indexAt(QPoint(1, 1)));
         ApplyViewFilter();
-        // The list shows its first match, not the place it was scrolled to before.
-        if (FSearchOn && !FSearchText.isEmpty())
+        // The list shows its first match when the search hid the row at its top; a row
+        // still shown there keeps its place (a filter pass frees no node).
+        if (FSearchOn && !FSearchText.isEmpty() && !(top && m_model->indexOf(top).isValid()))
             VtTasks->scrollToTop();
     });
 }
