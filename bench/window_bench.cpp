@@ -17,7 +17,7 @@
 #include "app/Fm_Main.h"
 #include "tasks/ui/Fr_qvTasks.h"
 #include "store/Paths.h"
-#include "tasks/ui/TaskTreeModel.h"
+#include "tasks/TaskTreeModel.h"
 #include "tasks/ui/TaskTreeView.h"
 #include "tasks/ui/TaskDialogs.h"
 #include "tasks/ui/TaskTextEditor.h"

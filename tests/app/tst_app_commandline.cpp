@@ -9,7 +9,7 @@
 #include "store/TaskStore.h"
 #include "support/TaskRecords.h"
 #include "tasks/ui/Fr_qvTasks.h"
-#include "tasks/ui/TaskTreeModel.h"
+#include "tasks/TaskTreeModel.h"
 #include "tasks/ui/TaskTreeView.h"
 
 #include <QAction>

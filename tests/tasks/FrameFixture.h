@@ -9,7 +9,7 @@
 #include "store/Query.h"
 #include "components/ui/QvTray.h"
 #include "support/ScriptedPrompter.h"
-#include "tasks/ui/TaskTreeModel.h"
+#include "tasks/TaskTreeModel.h"
 #include "tasks/ui/TaskTreeView.h"
 #include "support/TestDataFolder.h"
 #include "store/pU_Funcs.h"

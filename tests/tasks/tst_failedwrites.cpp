@@ -288,13 +288,14 @@ void TestFailedWrites::aReadOnlyDatabaseShowsEveryTaskAndOffersNoChange()
     frame.treeView()->selectNodes({f.node(QStringLiteral("B"))}, nullptr);
     frame.UpdateActions();
     for (const char *name : {"Action_TaskAdd", "Action_SubTaskAdd", "Action_TaskEdit", "Action_TaskDelete",
-                             "Action_TaskComplete", "Action_PasteTask", "Action_SetColor"})
+                             "Action_TaskComplete", "Action_CutTask", "Action_PasteTask", "Action_SetColor"})
         QVERIFY2(!frame.action(QString::fromLatin1(name))->isEnabled(), name);
     for (const char *name : {"Action_CopyTask", "Action_Save", "Action_SaveAll", "Action_Print"})
         QVERIFY2(frame.action(QString::fromLatin1(name))->isEnabled(), name);
     // Keys and the check box change nothing and raise no error box.
     f.key(Qt::Key_Return);
     f.key(Qt::Key_Delete);
+    f.key(Qt::Key_X, Qt::ControlModifier);
     const QModelIndex b = frame.model()->indexOf(f.node(QStringLiteral("B")));
     frame.model()->setData(b, Qt::Checked, Qt::CheckStateRole);
     f.settle();

@@ -24,7 +24,7 @@ bool AllFrameActionsOff(TqvTasksFrame &frame)
 {
     for (const char *name : {"Action_TaskAdd", "Action_SubTaskAdd", "Action_TaskEdit", "Action_TaskDelete",
                              "Action_TaskComplete", "Action_ViewAsc", "Action_ViewList", "Action_ViewDate",
-                             "Action_ExpandAll", "Action_CollapseAll", "Action_CopyTask", "Action_PasteTask",
+                             "Action_ExpandAll", "Action_CollapseAll", "Action_CutTask", "Action_CopyTask", "Action_PasteTask",
                              "Action_SelectAll", "Action_Deselect", "Action_Print", "Action_SaveAll"}) {
         if (frame.action(QString::fromLatin1(name))->isEnabled())
             return false;

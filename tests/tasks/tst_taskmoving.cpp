@@ -8,11 +8,14 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QMimeData>
 #include <QLabel>
 #include <QMenu>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <memory>
 
 using namespace quillpad;
 
@@ -276,6 +279,15 @@ void TestTaskMoving::dropRules()
         QCOMPARE(f.order(), (QStringList{"A", "  a1", "  a2", "C", "  B", "  b1"}));
         QCOMPARE(f.pidOf(QStringLiteral("{C}")), RootPid);
         QCOMPARE(f.pidOf(QStringLiteral("{B1}")), QStringLiteral("{C}"));
+    }
+    {
+        MoveFixture f;  // a drag names its tasks by id, whatever is selected where it lands
+        TaskTreeModel *model = f.frame->model();
+        const std::unique_ptr<QMimeData> drag(model->mimeData({model->indexOf(f.node(QStringLiteral("C")))}));
+        f.selectNodes({QStringLiteral("a1")});
+        QVERIFY(model->dropMimeData(drag.get(), Qt::MoveAction, -1, 0, model->indexOf(f.node(QStringLiteral("b1")))));
+        QCOMPARE(f.order(), (QStringList{"A", "  a1", "  a2", "B", "  b1", "  C"}));
+        QCOMPARE(f.pidOf(QStringLiteral("{C}")), QStringLiteral("{B}"));
     }
 }
 

@@ -94,7 +94,7 @@ void TestTasksFrame::loadsSortsAndSummarises()
     // A task ticked in the list: the count follows once the change is done.
     frame.treeView()->setCurrentIndex(frame.model()->indexOf(f.node(QStringLiteral("cherry"))));
     frame.action(QStringLiteral("Action_TaskComplete"))->trigger();
-    QCoreApplication::sendPostedEvents(&frame);
+    QCoreApplication::sendPostedEvents();  // the change is done
     QCOMPARE(f.tray.Hint(),
              QStringLiteral("Incomplete Tasks: 4\r(1) apple  second line o...\r(2) orphan\r(3) pear\r(4) seed b\r ..."));
 }
@@ -521,8 +521,8 @@ void TestTasksFrame::menusAndActions()
     QStringList edit;
     for (QAction *item : frame.mainMenu()->actions().at(1)->menu()->actions())
         edit.append(item->isSeparator() ? QStringLiteral("-") : item->text());
-    QCOMPARE(edit, (QStringList{"&Undo", "&Redo", "-", "&Copy             Ctrl+C", "&Paste            Ctrl+V", "-",
-                                "&Select All       Ctrl+A", "&Deselect"}));
+    QCOMPARE(edit, (QStringList{"&Undo", "&Redo", "-", "Cu&t              Ctrl+X", "&Copy             Ctrl+C",
+                                "&Paste            Ctrl+V", "-", "&Select All       Ctrl+A", "&Deselect"}));
     // Nothing selected: the commands that need a task are off, the others on.
     QVERIFY(frame.action(QStringLiteral("Action_TaskAdd"))->isEnabled());
     QVERIFY(!frame.action(QStringLiteral("Action_TaskDelete"))->isEnabled());

@@ -146,6 +146,7 @@ void TestUndo::undoWritesBackWhatWasStored_data()
     QTest::newRow("drop flattening a group") << "drop group" << "&Undo Move Task" << all;
     QTest::newRow("drop to the top") << "drop to top" << "&Undo Move Task" << all;
     QTest::newRow("paste") << "paste" << "&Undo Paste Task" << all;
+    QTest::newRow("cut a group and a task") << "cut" << "&Undo Cut 2 Tasks" << all;
     QTest::newRow("reminder") << "reminder" << "&Undo Set Reminder" << all;
     QTest::newRow("due date") << "due" << "&Undo Set Due Date" << all;
     QTest::newRow("colours") << "colours" << "&Undo Set Color" << all;
@@ -206,6 +207,17 @@ void TestUndo::undoWritesBackWhatWasStored()
     } else if (change == "paste") {
         QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
         f.trigger("Action_PasteTask");
+    } else if (change == "cut") {
+        QGuiApplication::clipboard()->setText(QStringLiteral("earlier"));
+        f.selectTasks({"B", "C"});
+        const qsizetype asked = f.prompter.lines().size();
+        f.key(Qt::Key_X, Qt::ControlModifier);
+        QCOMPARE(f.prompter.lines().size(), asked);  // undoable: no question
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("B\nC"));
+        TaskStore store(f.connection);
+        for (const char *tid : {"{B}", "{B1}", "{C}"})
+            QVERIFY2(!store.find(QString::fromLatin1(tid)), tid);
+        QVERIFY(!f.frame->action(QStringLiteral("Action_CutTask"))->isEnabled());  // nothing selected now
     } else if (change == "reminder") {
         f.selectTasks({"B", "C"});
         f.prompter.reminderAnswers.enqueue({true, EncodeDateTime(QDate(2026, 12, 24), QTime(8, 0))});

@@ -8,10 +8,12 @@
 #include "interchange/ExportTasks.h"
 #include "components/ui/IconLists.h"
 #include "components/ui/QvStatusBar.h"
+#include "tasks/ui/TaskReminders.h"
 #include "tasks/ui/TaskRowDelegate.h"
-#include "tasks/ui/TaskTreeModel.h"
+#include "tasks/TaskTreeModel.h"
 #include "tasks/ui/TaskTreeView.h"
 #include "tasks/ui/TipPanel.h"
+#include "tasks/ui/TrayHint.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -22,6 +24,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -50,9 +53,21 @@ void AddItems(QMenu *menu, std::initializer_list<QAction *> items)
 }  // namespace
 
 TqvTasksFrame::TqvTasksFrame(const FrameContext &context, QWidget *parent)
-    : QWidget(parent), m_context(context), m_store(*context.connection)
+    : QWidget(parent),
+      m_context(context),
+      m_list(std::make_unique<TaskList>(*context.connection)),
+      m_store(m_list->store()),
+      m_tree(m_list->tree()),
+      m_model(m_list->model())
 {
     setObjectName(QStringLiteral("qvTasksFrame"));
+    m_reminders = new TaskReminders(*m_list, m_context.alarmSoundPath, [this] { return followWaitingChanges(); }, this);
+    ConnectGuarded(m_reminders, &TaskReminders::completed, this, [this](TaskNode *node) { VtTasksChecked(node, true); });
+    ConnectGuarded(m_reminders, &TaskReminders::alarmClosed, this, [this] {
+        if (m_reloadPending)
+            requestReload();
+    });
+    m_trayHint = new TrayHint(*m_list, m_context, this);
     buildActions();
     buildHistory();
     buildToolBars();
@@ -61,7 +76,6 @@ TqvTasksFrame::TqvTasksFrame(const FrameContext &context, QWidget *parent)
     wireTree();
     connectActions();
 
-    Timer1.setInterval(500);
     Timer_HotDelay.setInterval(300);
     Timer_HotDelay.setSingleShot(true);
     UpdateActions();
@@ -69,10 +83,10 @@ TqvTasksFrame::TqvTasksFrame(const FrameContext &context, QWidget *parent)
 
 TqvTasksFrame::~TqvTasksFrame()
 {
-    Timer1.stop();
+    m_reminders->timer().stop();
     // An edit in progress keeps its text, and what a search opened stays open.
     RunGuarded([this] { endEdit(); });
-    RunGuarded([this] { storeExpandedFromFilter(Slice::All); });
+    RunGuarded([this] { m_list->storeOpenedNow(TaskList::Slice::All); });
     Timer_HotDelay.stop();
     // The view must let go of the model's rows before the tree frees its nodes.
     VtTasks->setModel(nullptr);
@@ -120,6 +134,8 @@ void TqvTasksFrame::buildActions()
                                                QStringLiteral("Collapse all"), IconRole::CollapseAll),
                                     [this] { setAllExpanded(false); });
     Action_MoveTo = MakeAction(this, ActionOf("Action_MoveTo", QStringLiteral("&Move to")));
+    Action_CutTask = MakeAction(this, ActionOf("Action_CutTask", QStringLiteral("Cu&t              Ctrl+X")),
+                                &F::Action_CutTaskExecute);
     Action_CopyTask = MakeAction(this, ActionOf("Action_CopyTask", QStringLiteral("&Copy             Ctrl+C")),
                                  &F::Action_CopyTaskExecute);
     Action_PasteTask = MakeAction(this, ActionOf("Action_PasteTask", QStringLiteral("&Paste            Ctrl+V")),
@@ -151,7 +167,6 @@ void TqvTasksFrame::connectActions()
         scrollWhenLong(menu);
         ConnectGuarded(menu, &QMenu::aboutToShow, this, [this, menu] { fillMoveMenu(menu); });
     }
-    ConnectGuarded(&Timer1, &QTimer::timeout, this, &TqvTasksFrame::Timer1Timer);
     ConnectGuarded(&Timer_HotDelay, &QTimer::timeout, this, &TqvTasksFrame::Timer_HotDelayTimer);
 }
 
@@ -266,7 +281,8 @@ void TqvTasksFrame::buildMenus()
                     nullptr, Action_SaveAll, Action_Print, nullptr, shell.stayOnTop, nullptr, shell.uiClose, shell.exit});
 
     QMenu *edit = MainMenu1->addMenu(QStringLiteral("&Edit"));
-    AddItems(edit, {Action_Undo, Action_Redo, nullptr, Action_CopyTask, Action_PasteTask, nullptr, Action_SelectAll, Action_Deselect});
+    AddItems(edit, {Action_Undo, Action_Redo, nullptr, Action_CutTask, Action_CopyTask, Action_PasteTask, nullptr,
+                    Action_SelectAll, Action_Deselect});
 
     QMenu *view = MainMenu1->addMenu(QStringLiteral("&View"));
     m_viewRangeGroup = new QActionGroup(this);
@@ -304,10 +320,15 @@ void TqvTasksFrame::buildMenus()
             help->addSeparator();
     }
 
+    // Every letter of "Cut" is taken in the task's menu: its entry there says more.
+    m_popupCut = MakeAction(this, ActionOf("Menu_CutTask", QStringLiteral("Cut to Clip&board  Ctrl+X")),
+                            [this] { Action_CutTask->trigger(); });
+    connect(Action_CutTask, &QAction::changed, m_popupCut, [this] { m_popupCut->setEnabled(Action_CutTask->isEnabled()); });
+    m_popupCut->setEnabled(Action_CutTask->isEnabled());
     PopupMenu_Task = new QMenu(this);
     PopupMenu_Task->setObjectName(QStringLiteral("PopupMenu_Task"));
     AddItems(PopupMenu_Task, {Action_TaskAdd, Action_SubTaskAdd, nullptr, Action_Email, Action_Save, nullptr,
-                              Action_TaskEdit, Action_TaskDelete, nullptr, Action_CopyTask, Action_PasteTask,
+                              Action_TaskEdit, Action_TaskDelete, nullptr, m_popupCut, Action_CopyTask, Action_PasteTask,
                               nullptr, Action_TaskComplete, nullptr, Action_TaskDueSet, Action_TaskReminderSet,
                               Action_SetColor, nullptr});
     Menu_Moveto = PopupMenu_Task->addMenu(QStringLiteral("&Move To"));
@@ -320,7 +341,6 @@ void TqvTasksFrame::buildMenus()
 
 void TqvTasksFrame::wireTree()
 {
-    m_model = new TaskTreeModel(m_tree, this);
     m_model->setTextProvider([this](const TaskNode &node) { return VtTasksGetText(node); });
     VtTasks->setTaskModel(m_model);
     m_delegate = new TaskRowDelegate(this, VtTasks);
@@ -364,6 +384,7 @@ void TqvTasksFrame::wireTree()
                    [this](const QModelIndex &index) { VtTasksExpanded(m_model->nodeAt(index)); });
     ConnectGuarded(VtTasks, &TaskTreeView::collapsed, this,
                    [this](const QModelIndex &index) { VtTasksCollapsed(m_model->nodeAt(index)); });
+    followTaskList();
 }
 
 }  // namespace quillpad

@@ -2,17 +2,17 @@
 // The task list: the tree of tasks with its toolbars, tip panel, status bar, menus and
 // actions. Its operations keep the names the rest of the program knows them by.
 //
-// The frame is split by concern: construction (Fr_qvTasks.cpp), loading and the
-// filter (Fr_qvTasksLoading.cpp), how rows look (Fr_qvTasksDisplay.cpp), and batches
-// of writes that may fail (Fr_qvTasksBatches.cpp).
+// Every write goes through the task list model (TaskList); the frame asks it and keeps
+// the view in step with what it says.
 
 #include "tasks/ui/FrameContext.h"
 #include "components/ui/IconLists.h"
 #include "components/QvSendMessage.h"
-#include "store/RowImages.h"
 #include "store/TaskStore.h"
 #include "tasks/RowPresenter.h"
+#include "tasks/TaskList.h"
 #include "tasks/ui/RowPictures.h"
+#include "tasks/ui/TaskReminders.h"
 #include "tasks/TaskTree.h"
 
 #include <QPoint>
@@ -32,6 +32,7 @@ class QFont;
 class QKeyEvent;
 class QLineEdit;
 class QMenu;
+class QMimeData;
 class QMenuBar;
 class QPainter;
 class QToolBar;
@@ -41,6 +42,7 @@ class QToolButton;
 namespace quillpad {
 
 class TaskRowDelegate;
+class TrayHint;
 class TaskTreeModel;
 class TaskTreeView;
 class TipPanel;
@@ -91,6 +93,7 @@ public:
 
     // State other parts of the program and the tests read.
     TaskTree &tree() { return m_tree; }
+    TaskList &taskList() { return *m_list; }
     TaskTreeModel *model() const { return m_model; }
     TaskTreeView *treeView() const { return VtTasks; }
     TaskNode *editNode() const { return FEditNode; }
@@ -100,7 +103,7 @@ public:
     bool sortAscending() const { return FSortAscending; }
     QMenuBar *mainMenu() const { return MainMenu1; }
     QTimer &hoverDelayTimer() { return Timer_HotDelay; }
-    QTimer &reminderTimer() { return Timer1; }
+    QTimer &reminderTimer() { return m_reminders->timer(); }
     QAction *action(const QString &name) const;
     QString statusText() const;
     // With a database that can only be read, the actions that would change a task are off.
@@ -108,7 +111,7 @@ public:
     void disableWritesWhenReadOnly();
     QString tipText() const;
     // The undo history of the changes made in this list.
-    QUndoStack *history() const { return m_history.get(); }
+    QUndoStack *history() const { return m_list->history(); }
 
     static const QStringList &StatusTips();
     static int Icon(IconRole role) { return static_cast<int>(role); }
@@ -131,26 +134,12 @@ private:
     int viewRangeIndex() const;
     void setSearchIdle();
     void applySortIcon();
-    void expandFromFilter(const std::vector<TaskNode *> &parents);
-    // A slice of the states the search opened, then the next slice later; with `all`,
-    // everything still waiting, at once.
-    enum class Slice { One, All };
-    void storeExpandedFromFilter(Slice slice);
-    void restoreExpansion();
+
     // Runs a change of the tree's structure with the view's rows rebuilt around it; the
     // rows are rebuilt (and the expanded tasks opened again) also when it fails half-way.
     void changeTree(const std::function<void()> &change);
-    // Runs the writes of one action as one batch. When a write or the commit fails, the
-    // tasks the writes touched take their rows back from the database (and the view is
-    // filtered again, unless the batch is part of filtering) before the error goes on:
-    // the list shows what is stored, never what a rolled-back batch wrote.
-    enum class Refilter { Yes, No };
-    void runBatch(const QList<TaskNode *> &touched, const std::function<void()> &writes,
-                  Refilter refilter = Refilter::Yes);
-    // The same where finding the touched tasks costs a walk of the tree: only a failure does it.
-    void runBatch(const std::function<QList<TaskNode *>()> &touched, const std::function<void()> &writes,
-                  Refilter refilter);
-    void takeStoredRows(const QList<TaskNode *> &touched);
+    // The view follows what the task list says of its rows.
+    void followTaskList();
     void applyStoredChanges();
     void showRandomStatusTip();
 
@@ -181,6 +170,9 @@ private:
     void Action_SubTaskAddExecute();
     void Action_TaskEditExecute();
     void Action_TaskDeleteExecute();
+    // Deletes the tasks with their sub-tasks as one step of the history.
+    void removeTasks(const QList<TaskNode *> &nodes, const QString &verb);
+    void deselectAll(const QList<TaskNode *> &nodes);
     void Action_TaskCompleteExecute();
     // Ticks or clears the tasks in one write batch (Mark Complete, Space on a selection).
     void checkTasks(const QList<TaskNode *> &nodes, bool checked);
@@ -199,11 +191,12 @@ private:
     bool VtTasksKeyDown(QKeyEvent *event);
 
     // Reminders, due dates, colours.
-    void writeEach(const QList<TaskNode *> &nodes, bool deselect, const std::function<void(TaskNode *)> &write);
     void Action_TaskReminderSetExecute();
     void Action_TaskDueSetExecute();
     void Action_SetColorExecute();
-    void Timer1Timer();
+    // On each tick of the reminder check: a reload or rows from another writer that
+    // waited for a quiet moment go now. Whether reminders may ring.
+    bool followWaitingChanges();
 
     // Moving, drag and drop, clipboard.
     void fillMoveMenu(QMenu *menu);
@@ -211,17 +204,14 @@ private:
     void moveSelected(TaskNode *target, bool toFront);
     void MoveTo(TaskNode *target);  // none: the top level
     bool VtTasksDragOver(TaskNode *node);
-    void VtTasksDragDrop(TaskNode *node);
+    void VtTasksDragDrop(TaskNode *node, const QMimeData *data);
+    void Action_CutTaskExecute();
     void Action_CopyTaskExecute();
     void Action_PasteTaskExecute();
     void Action_SelectAllExecute();
     void Action_DeselectExecute();
-    void storeExpanded(TaskNode *node, bool expanded);
 
     // Undo and redo: each change the user makes is one step of the history.
-    // Runs the writes of one change, recording the rows they touch as a step with the
-    // name the Edit menu shows; also the rows a failed batch left written.
-    void recordStep(const QString &name, const std::function<void()> &writes, bool opening = false);
     void buildHistory();
     void Action_UndoExecute();
     void Action_RedoExecute();
@@ -239,12 +229,11 @@ private:
     void Action_PrintExecute();
 
     FrameContext m_context;
-    TaskStore m_store;
-    RowImages m_images{*m_context.connection};
-    std::unique_ptr<QUndoStack> m_history;  // goes before the images its steps hold
+    std::unique_ptr<TaskList> m_list;
+    TaskStore &m_store;  // reads only: the list writes
+    TaskTree &m_tree;
+    TaskTreeModel *const m_model;
     RowPictures m_rowPictures{m_context.images};
-    TaskTree m_tree;
-    TaskTreeModel *m_model = nullptr;
     TaskTreeView *VtTasks = nullptr;
     TaskRowDelegate *m_delegate = nullptr;
 
@@ -257,7 +246,8 @@ private:
     TipPanel *Panel_tip = nullptr;
     TQvStatusBar *QvStatusBar1 = nullptr;  // the status bar: bulb and tip, or the selection
 
-    QTimer Timer1;          // the reminder check, every half second once loaded
+    TaskReminders *m_reminders = nullptr;  // the reminder check, every half second once loaded
+    TrayHint *m_trayHint = nullptr;
     QTimer Timer_HotDelay;  // the hover delay of the list view
 
     QMenuBar *MainMenu1 = nullptr;  // the menu bar, handed to the main window once shown
@@ -284,6 +274,8 @@ private:
     QAction *Action_ExpandAll = nullptr;
     QAction *Action_CollapseAll = nullptr;
     QAction *Action_MoveTo = nullptr;
+    QAction *Action_CutTask = nullptr;
+    QAction *m_popupCut = nullptr;  // Cut in the task's pop-up menu
     QAction *Action_CopyTask = nullptr;
     QAction *Action_PasteTask = nullptr;
     QAction *Action_SelectAll = nullptr;
@@ -308,14 +300,9 @@ private:
     bool m_listTakesReturningFocus = false;  // the window came back: its next focus goes to the list
     int FTipKind = 0;
     bool m_reloadPending = false;
-    bool m_trayHintDue = false;  // a count in the tray's hint is told once the change is done
-    qint64 m_trayHintChanges = -1;  // the database's changes and the day the hint counted
-    QDate m_trayHintDay;
     QStringList m_storedChanges;  // ids of tasks whose rows wait for the database's state
     // Text typed into an edit that could not be stored: the editor opens again with it.
     std::optional<QString> m_unstoredText;
-    bool m_alarmOpen = false;  // an alarm window is showing
-    QStringList m_expandedToStore;  // opened by the search, not written yet
 };
 
 }  // namespace quillpad

@@ -5,7 +5,7 @@
 #include "tasks/ui/Fr_qvTasks.h"
 
 #include "components/ui/QvStatusBar.h"
-#include "tasks/ui/TaskTreeModel.h"
+#include "tasks/TaskTreeModel.h"
 #include "tasks/ui/TaskTreeView.h"
 
 #include <QHash>
@@ -83,11 +83,8 @@ void TqvTasksFrame::applyStoredChanges()
             // Keyed by the node's id: the record is moved away before a key read beside it.
             TaskNode *added = m_model->appendTask(std::move(info), parent);
             nodes.insert(added->info.tid, added);
-            if (parent && parent->info.expandFlag && !parent->expanded) {
-                const QSignalBlocker quiet(VtTasks);  // its record already says open
-                VtTasks->setExpanded(m_model->indexOf(parent), true);
-                parent->expanded = true;
-            }
+            if (parent && parent->info.expandFlag)
+                m_model->setExpanded(parent, true);
         }
         filter = true;
     }

@@ -11,7 +11,7 @@
 #include "components/ui/IconLists.h"
 #include "components/ui/QvStatusBar.h"
 #include "tasks/ui/TaskRowDelegate.h"
-#include "tasks/ui/TaskTreeModel.h"
+#include "tasks/TaskTreeModel.h"
 #include "tasks/ui/TaskTreeView.h"
 #include "store/pU_Funcs.h"
 

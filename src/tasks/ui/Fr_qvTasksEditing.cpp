@@ -5,7 +5,7 @@
 
 #include "store/AppError.h"
 #include "tasks/ui/FrameMessages.h"
-#include "tasks/ui/TaskTreeModel.h"
+#include "tasks/TaskTreeModel.h"
 #include "tasks/ui/TaskTextEditor.h"
 #include "tasks/ui/TaskTreeView.h"
 #include "store/TaskStore.h"
@@ -22,15 +22,6 @@
 #include <QWidget>
 
 namespace quillpad {
-
-namespace {
-
-QString CheckStepName(bool checked)
-{
-    return checked ? QStringLiteral("Mark Complete") : QStringLiteral("Mark Incomplete");
-}
-
-}  // namespace
 
 void TqvTasksFrame::showAllIfCompleteOnly()
 {
@@ -184,25 +175,14 @@ void TqvTasksFrame::reopenEditor(TaskNode *node, const QString &text)
 
 void TqvTasksFrame::VtTasksNewText(TaskNode *node, const QString &text)
 {
+    // Through the model, as any edit of a row; a row a filter pass hid meanwhile
+    // has no index, and its text goes the same way.
     const QString content = TrimTaskText(text);
-    if (node->info.tid.isEmpty()) {
-        TTaskInfo info = node->info;
-        info.content = content;
-        try {
-            recordStep(node->isTopLevel() ? QStringLiteral("Add Task") : QStringLiteral("Add Sub-Task"),
-                       [&] { m_store.insertNew(info); });
-        } catch (...) {
-            // Nothing was stored; the text stays in the list, so nothing typed is lost.
-            m_tree.setContent(node, content);
-            throw;
-        }
-        const QString stored = info.content;
-        node->info = std::move(info);
-        m_tree.setContent(node, stored);
-    } else {
-        recordStep(QStringLiteral("Edit Task"), [&] { m_store.storeText(node->info, content); });
-        m_tree.setContent(node, content);
-    }
+    const QModelIndex at = m_model->indexOf(node);
+    if (at.isValid())
+        m_model->setData(at, content, Qt::EditRole);
+    else
+        m_list->storeText(node, content);
     ApplyViewFilter();
     UpdateActions();
 }
@@ -258,20 +238,13 @@ void TqvTasksFrame::Action_TaskDeleteExecute()
     // never loaded them.
     if (AskBox(DeleteQuestion(selected.size(), m_store.countSubTasks(tids))) != 1)
         return;
-    // One disk flush for the lot. After a failure, what the database no longer has
-    // leaves the list too; the rest stays as it is.
-    const QString name = selected.size() == 1 ? QStringLiteral("Delete Task")
-                                              : QStringLiteral("Delete %1 Tasks").arg(QLocale().toString(selected.size()));
-    recordStep(name, [&] {
-        runBatch(selected, [&] {
-            for (TaskNode *node : selected)
-                m_store.remove(node->info.tid);
-        });
-    });
-    const std::vector<TaskNode *> deleted(selected.begin(), selected.end());
+    removeTasks(selected, QStringLiteral("Delete"));
+}
+
+void TqvTasksFrame::removeTasks(const QList<TaskNode *> &selected, const QString &verb)
+{
     // Keeping the other rows as they are.
-    FHoverNode = nullptr;
-    m_model->removeTasks(deleted);  // with their sub-tasks
+    m_list->remove(TaskList::idsOf(selected), verb);
     ApplyViewFilter();
     VtTasksChange();  // nothing is selected now: the status bar says so too
 }
@@ -285,12 +258,11 @@ void TqvTasksFrame::VtTasksChecked(TaskNode *node, bool checked)
         return;
     }
     try {
-        recordStep(CheckStepName(checked), [&] { m_store.storeCheck(node->info, checked); });
+        m_list->setChecked({node->info.tid}, checked);  // said before the filter may take the row away
     } catch (...) {
         m_model->refresh(node);  // the box shows what is stored, not the click
         throw;
     }
-    m_model->refreshCheck(node);  // said before the filter may take the row away
     ApplyViewFilter();
     UpdateActions();
 }
@@ -306,22 +278,8 @@ void TqvTasksFrame::checkTasks(const QList<TaskNode *> &selected, bool checked)
 {
     if (FEditNode || selected.isEmpty() || readOnly())
         return;
-    // Each changed task is written as a check of its box would write it; the view is
-    // filtered once for all of them, and the writes share one disk flush.
-    QList<TaskNode *> changing;
-    for (TaskNode *node : selected) {
-        if (node->info.checkFlag != checked && !node->info.tid.isEmpty())
-            changing.append(node);
-    }
-    recordStep(CheckStepName(checked), [&] {
-        runBatch(changing, [&] {
-            for (TaskNode *node : changing)
-                m_store.storeCheck(node->info, checked);
-        });
-    });
-    for (TaskNode *node : std::as_const(changing))
-        m_model->refreshCheck(node);
-    if (!changing.isEmpty())
+    // The view is filtered once for all of them.
+    if (!m_list->setChecked(TaskList::idsOf(selected), checked).isEmpty())
         ApplyViewFilter();
     UpdateActions();
 }
@@ -341,6 +299,11 @@ bool TqvTasksFrame::VtTasksKeyDown(QKeyEvent *event)
         if (!ctrl)
             return false;
         Action_CopyTask->trigger();
+        return true;
+    case Qt::Key_X:
+        if (!ctrl)
+            return false;
+        Action_CutTask->trigger();
         return true;
     case Qt::Key_V:
         if (!ctrl)

@@ -6,9 +6,7 @@
 
 #include "components/ui/ActionFactory.h"
 #include "store/AppError.h"
-#include "tasks/TaskLoading.h"
-#include "tasks/TaskUndoStep.h"
-#include "tasks/ui/TaskTreeModel.h"
+#include "tasks/TaskTreeModel.h"
 #include "tasks/ui/TaskTreeView.h"
 
 #include <QAction>
@@ -18,17 +16,8 @@
 
 namespace quillpad {
 
-namespace {
-
-// Enough for an afternoon's work; each step keeps only the rows it touched.
-constexpr int HistorySteps = 100;
-
-}  // namespace
-
 void TqvTasksFrame::buildHistory()
 {
-    m_history = std::make_unique<QUndoStack>();
-    m_history->setUndoLimit(HistorySteps);
     Action_Undo = MakeAction(this, ActionInfo("Action_Undo", QStringLiteral("&Undo")), &TqvTasksFrame::Action_UndoExecute);
     Action_Redo = MakeAction(this, ActionInfo("Action_Redo", QStringLiteral("&Redo")), &TqvTasksFrame::Action_RedoExecute);
     Action_Undo->setShortcuts(QKeySequence::Undo);
@@ -43,8 +32,8 @@ void TqvTasksFrame::buildHistory()
         item->setShortcutContext(Qt::WindowShortcut);
         addAction(item);
     }
-    connect(m_history.get(), &QUndoStack::indexChanged, this, [this] { updateHistoryActions(); });
-    connect(m_history.get(), &QUndoStack::cleanChanged, this, [this] { updateHistoryActions(); });
+    connect(history(), &QUndoStack::indexChanged, this, [this] { updateHistoryActions(); });
+    connect(history(), &QUndoStack::cleanChanged, this, [this] { updateHistoryActions(); });
     updateHistoryActions();
 }
 
@@ -53,34 +42,12 @@ void TqvTasksFrame::updateHistoryActions()
     if (!Action_Undo)
         return;
     const bool writable = !FEditNode && !readOnly();
-    const QString undoName = m_history->undoText();
-    const QString redoName = m_history->redoText();
+    const QString undoName = history()->undoText();
+    const QString redoName = history()->redoText();
     Action_Undo->setText(undoName.isEmpty() ? QStringLiteral("&Undo") : QStringLiteral("&Undo ") + undoName);
     Action_Redo->setText(redoName.isEmpty() ? QStringLiteral("&Redo") : QStringLiteral("&Redo ") + redoName);
-    Action_Undo->setEnabled(writable && m_history->canUndo());
-    Action_Redo->setEnabled(writable && m_history->canRedo());
-}
-
-void TqvTasksFrame::recordStep(const QString &name, const std::function<void()> &writes, bool opening)
-{
-    RowImages::Recording recording(m_images);
-    const auto keep = [&] {
-        if (const RowImages::Step step = recording.finish())
-            m_history->push(new TaskUndoStep(m_images, step, name,
-                                             opening ? TaskUndoStep::Kind::Opening : TaskUndoStep::Kind::Change));
-    };
-    try {
-        writes();
-    } catch (...) {
-        // What a failed batch left written is a step like any other.
-        try {
-            keep();
-        } catch (...) {
-            // the write's error is the one to report
-        }
-        throw;
-    }
-    keep();
+    Action_Undo->setEnabled(writable && history()->canUndo());
+    Action_Redo->setEnabled(writable && history()->canRedo());
 }
 
 void TqvTasksFrame::Action_UndoExecute()
@@ -97,17 +64,8 @@ void TqvTasksFrame::writeStep(bool undo)
 {
     if (FEditNode || readOnly())
         return;
-    const int at = undo ? m_history->index() - 1 : m_history->index();
-    const auto *step = dynamic_cast<const TaskUndoStep *>(m_history->command(at));
-    if (!step)
-        return;
-    // Written first: a failure leaves the history where it is, and the list as stored.
-    step->write(undo ? RowImages::Side::Before : RowImages::Side::After);
-    if (undo)
-        m_history->undo();
-    else
-        m_history->redo();
-    followStep(step->taskIds(), step->reshapes());
+    if (const std::optional<TaskList::Written> written = m_list->writeStep(undo))
+        followStep(written->tids, written->reshaped);
 }
 
 void TqvTasksFrame::followStep(const QStringList &tids, bool reshaped)
@@ -118,15 +76,9 @@ void TqvTasksFrame::followStep(const QStringList &tids, bool reshaped)
         m_storedChanges += tids;
         m_storedChanges.removeDuplicates();
         applyStoredChanges();
-        const QSignalBlocker quiet(VtTasks);  // the records already say so
-        for (const QString &tid : tids) {
-            TaskNode *node = m_tree.findByTid(tid);
-            if (!node || !node->isTopLevel() || node->children.empty() || node->expanded == node->info.expandFlag)
-                continue;
-            node->expanded = node->info.expandFlag;
-            const QModelIndex at = m_model->indexOf(node);
-            if (at.isValid())
-                VtTasks->setExpanded(at, node->expanded);
+        for (TaskNode *node : m_list->nodesOf(tids)) {
+            if (node->isTopLevel() && !node->children.empty())
+                m_model->setExpanded(node, node->info.expandFlag);
         }
         return;
     }
@@ -140,10 +92,7 @@ void TqvTasksFrame::followStep(const QStringList &tids, bool reshaped)
     VtTasks->cancelEditor();
     FEditNode = nullptr;
     m_storedChanges.clear();  // read with everything else
-    changeTree([this] {
-        m_tree.clear();
-        quillpad::LoadTaskTree(m_tree, m_store);
-    });
+    changeTree([this] { m_list->reload(); });
     sortTree();
     ApplyViewFilter();
     QList<TaskNode *> reselect;
@@ -164,10 +113,8 @@ void TqvTasksFrame::followStep(const QStringList &tids, bool reshaped)
 
 void TqvTasksFrame::forgetHistory()
 {
-    if (!m_history || m_history->count() == 0)
-        return;
-    m_history->clear();
-    setStatusNote(QStringLiteral("Undo history cleared: the list changed outside this window."));
+    if (m_list->forgetHistory())
+        setStatusNote(QStringLiteral("Undo history cleared: the list changed outside this window."));
 }
 
 }  // namespace quillpad

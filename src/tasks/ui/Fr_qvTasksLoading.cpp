@@ -11,9 +11,11 @@
 #include "components/ui/IconLists.h"
 #include "app/settings/AppSettings.h"
 #include "tasks/TaskLoading.h"
-#include "tasks/ui/TaskTreeModel.h"
+#include "tasks/TaskTreeModel.h"
 #include "tasks/ui/TaskTreeView.h"
+#include "tasks/ui/TaskReminders.h"
 #include "tasks/ui/TipPanel.h"
+#include "tasks/ui/TrayHint.h"
 #include "components/ui/QvTray.h"
 
 #include <QAction>
@@ -36,13 +38,6 @@
 
 namespace quillpad {
 
-namespace {
-
-// Writes the expanded states a search stored up, behind the repaint it asked for.
-const QEvent::Type StoreExpandedEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
-
-}  // namespace
-
 bool TqvTasksFrame::event(QEvent *event)
 {
     const bool handled = QWidget::event(event);
@@ -60,10 +55,6 @@ bool TqvTasksFrame::event(QEvent *event)
 
 void TqvTasksFrame::customEvent(QEvent *event)
 {
-    if (event->type() == StoreExpandedEvent) {
-        RunGuarded([this] { storeExpandedFromFilter(Slice::One); });
-        return;
-    }
     switch (static_cast<int>(event->type())) {
     case MsgReloadTasks:
         if (QApplication::activeModalWidget()) {
@@ -105,7 +96,7 @@ bool TqvTasksFrame::reloadMustWait() const
 {
     // An edit, a ringing reminder or any open dialog (whose action holds on to tasks
     // it is about to write) is never interrupted by a reload.
-    return FEditNode || m_alarmOpen || QApplication::activeModalWidget();
+    return FEditNode || m_reminders->alarmOpen() || QApplication::activeModalWidget();
 }
 
 void TqvTasksFrame::requestReload()
@@ -121,7 +112,7 @@ void TqvTasksFrame::requestReload()
 void TqvTasksFrame::ReloadTasks()
 {
     m_reloadPending = false;
-    storeExpandedFromFilter(Slice::All);  // what the search opened is read back as open
+    m_list->storeOpenedNow(TaskList::Slice::All);  // what the search opened is read back as open
     m_storedChanges.clear();  // the reload reads them with everything else
     FReloading = true;
     // The view handlers wake up again also when a step below fails.
@@ -150,7 +141,7 @@ void TqvTasksFrame::ReloadTasks()
     UpdateTrayHint();
     VtTasks->setToolTip(QStringLiteral("Double click to add a Task!"));
     showRandomStatusTip();
-    Timer1.start();
+    m_reminders->timer().start();
     if (readOnly())
         setStatusNote(QStringLiteral("Changes cannot be stored: the task database can only be read, as %1.")
                           .arg(m_context.connection->readOnlyReason()));
@@ -180,26 +171,9 @@ void TqvTasksFrame::changeTree(const std::function<void()> &change)
     // its text. The hover must not outlive a node the change may free.
     VtTasks->finishEditor();
     FHoverNode = nullptr;
-    struct Rebuild {
-        TqvTasksFrame *frame;
-        ~Rebuild()
-        {
-            frame->m_model->endRebuild();
-            frame->restoreExpansion();
-        }
-    };
     m_model->beginRebuild();
-    const Rebuild rebuild{this};
+    const auto rebuilt = qScopeGuard([this] { m_model->endRebuild(); });
     change();
-}
-
-void TqvTasksFrame::restoreExpansion()
-{
-    // A rebuilt model starts collapsed; the nodes remember how they were shown. The
-    // expand signal is quiet here: the records already say expanded.
-    const QSignalBlocker quiet(VtTasks);
-    for (TaskNode *root : m_model->expandedRows())
-        VtTasks->setExpanded(m_model->indexOf(root), true);
 }
 
 void TqvTasksFrame::ApplyViewFilter()
@@ -223,8 +197,9 @@ void TqvTasksFrame::ApplyViewFilter()
         m_model->beginLayoutChange();
         const auto done = qScopeGuard([this] { m_model->endLayoutChange(); });
         outcome = m_tree.applyFilter(range, FSearchOn, FSearchText);
-        // Opened before the rows are laid out, so they are laid out once.
-        expandFromFilter(outcome.parentsToExpand);
+        // Opened before the rows are laid out, so they are laid out once; their stored
+        // state is written after the repaint, in slices.
+        m_list->storeOpenedLater(outcome.parentsToExpand);
     }
     // A selected task the filter hid is selected no more: the status bar stops
     // describing it.
@@ -235,65 +210,6 @@ void TqvTasksFrame::ApplyViewFilter()
     scheduleTrayHint();
 }
 
-void TqvTasksFrame::expandFromFilter(const std::vector<TaskNode *> &parents)
-{
-    // The view opens the parents at once, quietly; their stored state is written after
-    // the repaint, in slices.
-    const bool posted = !m_expandedToStore.isEmpty();
-    for (TaskNode *parent : VtTasks->openInLayoutChange(parents)) {
-        parent->expanded = true;
-        if (!parent->info.expandFlag) {
-            parent->info.expandFlag = true;
-            m_expandedToStore.append(parent->info.tid);
-        }
-    }
-    // Posted with the repaint's own low priority, so it runs after it.
-    if (!posted && !m_expandedToStore.isEmpty())
-        QCoreApplication::postEvent(this, new QEvent(StoreExpandedEvent), Qt::LowEventPriority);
-}
-
-void TqvTasksFrame::storeExpandedFromFilter(Slice slice)
-{
-    if (m_expandedToStore.isEmpty())
-        return;
-    // A search at 100,000 tasks opens thousands of parents. Their states are written a
-    // few milliseconds' worth at a time, each its own transaction, and the next slice
-    // waits for the keys typed meanwhile.
-    constexpr qsizetype Chunk = 64;
-    constexpr qint64 SliceNs = 10'000'000;
-    QElapsedTimer spent;
-    spent.start();
-    QStringList tids;
-    // Which tasks were touched matters only when the write fails: then one walk over
-    // the tree finds them (a lookup per task would walk it once for each).
-    const auto touched = [&] {
-        const QSet<QString> stored(tids.begin(), tids.end());
-        QList<TaskNode *> nodes;
-        m_tree.forEach([&](const TaskNode *node) {
-            if (stored.contains(node->info.tid))
-                nodes.append(const_cast<TaskNode *>(node));
-        });
-        return nodes;
-    };
-    try {
-        // Filtering again after a failure would open the same parents and try again.
-        runBatch(touched, [&] {
-            qsizetype taken = 0;
-            while (taken < m_expandedToStore.size() && (slice == Slice::All || spent.nsecsElapsed() < SliceNs)) {
-                const QStringList chunk = m_expandedToStore.mid(taken, Chunk);
-                taken += chunk.size();
-                tids += chunk;
-                m_store.storeExpandFlags(chunk, true);
-            }
-            m_expandedToStore.remove(0, taken);
-        }, Refilter::No);
-    } catch (...) {
-        m_expandedToStore.clear();  // reported once, not again for every slice
-        throw;
-    }
-    if (!m_expandedToStore.isEmpty())
-        QTimer::singleShot(0, this, [this] { RunGuarded([this] { storeExpandedFromFilter(Slice::One); }); });
-}
 
 void TqvTasksFrame::UpdateActions()
 {
@@ -302,7 +218,8 @@ void TqvTasksFrame::UpdateActions()
          {Action_TaskAdd, Action_SubTaskAdd, Action_TaskEdit, Action_TaskDelete, Action_TaskComplete,
           Action_TaskReminderSet, Action_TaskDueSet, Action_ViewAsc, Action_ViewDate, Action_ViewList,
           Action_ExpandAll, Action_CollapseAll, Action_SaveAll, Action_Save, Action_Email, Action_Print,
-          Action_SetColor, Action_MoveTo, Action_CopyTask, Action_PasteTask, Action_SelectAll, Action_Deselect})
+          Action_SetColor, Action_MoveTo, Action_CutTask, Action_CopyTask, Action_PasteTask, Action_SelectAll,
+          Action_Deselect})
         item->setEnabled(false);
     Comb_ViewRange->setEnabled(false);
     for (QMenu *menu : {Menu_Moveto, MainMoveTo}) {
@@ -336,7 +253,7 @@ void TqvTasksFrame::UpdateActions()
     if (!first)
         return;
     for (QAction *item : {Action_SetColor, Action_TaskEdit, Action_TaskDelete, Action_TaskReminderSet,
-                          Action_TaskDueSet, Action_TaskComplete})
+                          Action_TaskDueSet, Action_TaskComplete, Action_CutTask})
         item->setEnabled(true);
     Action_TaskComplete->setText(first->info.checkFlag ? QStringLiteral("Unmar&k Complete")
                                                        : QStringLiteral("Mar&k Complete"));
@@ -361,8 +278,8 @@ void TqvTasksFrame::disableWritesWhenReadOnly()
         return;
     // Every task is shown and can be copied, saved or printed; nothing can be changed.
     for (QAction *item : {Action_TaskAdd, Action_SubTaskAdd, Action_TaskEdit, Action_TaskDelete, Action_TaskComplete,
-                          Action_TaskReminderSet, Action_TaskDueSet, Action_SetColor, Action_MoveTo, Action_PasteTask,
-                          Action_ExpandAll, Action_CollapseAll})
+                          Action_TaskReminderSet, Action_TaskDueSet, Action_SetColor, Action_MoveTo, Action_CutTask,
+                          Action_PasteTask, Action_ExpandAll, Action_CollapseAll})
         item->setEnabled(false);
     for (QMenu *menu : {Menu_Moveto, MainMoveTo})
         menu->setEnabled(false);
@@ -398,30 +315,12 @@ QString TqvTasksFrame::tipText() const
 
 void TqvTasksFrame::scheduleTrayHint()
 {
-    // The counts in the tray's hint follow once a whole series of changes is done. A
-    // search or a move of the selection changes nothing they count: no walk over the list.
-    if (std::exchange(m_trayHintDue, true))
-        return;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_trayHintDue = false;
-            if (m_context.connection && m_context.connection->totalChanges() == m_trayHintChanges &&
-                Clock::now().date() == m_trayHintDay)
-                return;
-            RunGuarded([this] { UpdateTrayHint(); });
-        },
-        Qt::QueuedConnection);
+    m_trayHint->schedule();
 }
 
 void TqvTasksFrame::UpdateTrayHint()
 {
-    m_trayHintChanges = m_context.connection ? m_context.connection->totalChanges() : -1;
-    m_trayHintDay = Clock::now().date();
-    const QString hint = IncompleteTasksSummary(m_store, m_context.settings->startup().hintSize,
-                                                CountOpenTasks(m_tree, m_trayHintDay));
-    if (m_context.tray)
-        m_context.tray->setHint(hint);
+    m_trayHint->update();
 }
 
 void TqvTasksFrame::setViewRangeIndex(int index)

@@ -9,7 +9,7 @@
 
 #include "store/AppError.h"
 #include "store/GuardedConnect.h"
-#include "tasks/ui/TaskTreeModel.h"
+#include "tasks/TaskTreeModel.h"
 #include "tasks/ui/TaskTreeView.h"
 #include "store/TaskStore.h"
 #include "store/pU_Funcs.h"
@@ -18,6 +18,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QMimeData>
 #include <QProxyStyle>
 #include <QScopeGuard>
 
@@ -91,47 +92,8 @@ void TqvTasksFrame::fillMoveMenu(QMenu *menu)
 
 void TqvTasksFrame::moveSelected(TaskNode *target, bool toFront)
 {
-    std::vector<TaskNode *> moving;
-    for (TaskNode *node : VtTasks->selectedNodes()) {
-        if (node != target)  // never its own parent
-            moving.push_back(node);
-    }
-    if (moving.empty())
+    if (!m_list->move(TaskList::idsOf(VtTasks->selectedNodes()), target ? target->info.tid : QString(), toFront))
         return;
-    const QString pid = target ? target->info.tid : RootPid;
-    // The rows move first and the list follows once they are stored; after a failure
-    // the list takes the database's shape. The target opens, and its expanded state is
-    // stored with the move.
-    QList<TaskNode *> touched;
-    for (TaskNode *node : moving) {
-        touched.append(node);
-        for (const auto &child : node->children)
-            touched.append(child.get());
-    }
-    if (target)
-        touched.append(target);
-    std::vector<TaskStore::TaskToMove> rows;
-    for (const TaskNode *node : moving)
-        rows.push_back({node->info.tid, node->isTopLevel()});
-    const QString name = rows.size() == 1 ? QStringLiteral("Move Task")
-                                          : QStringLiteral("Move %1 Tasks").arg(QLocale().toString(qint64(rows.size())));
-    recordStep(name, [&] { runBatch(touched, [&] { m_store.moveTasks(rows, pid); }); });
-    if (target) {
-        target->expanded = true;
-        target->info.expandFlag = true;  // as moveTasks stored it
-    }
-    // The rows change places in one change of layout: every other row keeps its
-    // selection, its open sub-tasks and its place on the screen.
-    {
-        m_model->beginLayoutChange();
-        const auto done = qScopeGuard([this] { m_model->endLayoutChange(); });
-        if (target)
-            VtTasks->openInLayoutChange(moving, false);  // they become sub-tasks
-        for (TaskNode *node : m_tree.moveMany(moving, target, toFront))
-            node->info.pid = pid;
-        if (target)
-            VtTasks->openInLayoutChange({target});
-    }
     // The moved tasks end deselected; so does a target that was selected, skipped.
     VtTasks->clearSelection();
     VtTasksChange();  // nothing is selected now: the status bar says so too
@@ -158,12 +120,16 @@ bool TqvTasksFrame::VtTasksDragOver(TaskNode *node)
     return true;
 }
 
-void TqvTasksFrame::VtTasksDragDrop(TaskNode *node)
+void TqvTasksFrame::VtTasksDragDrop(TaskNode *node, const QMimeData *data)
 {
     if (FEditNode)
         return;
-    TaskNode *target = node && !node->isTopLevel() ? node->parent : node;
-    moveSelected(target, false);
+    // The drag carries its tasks' ids; the model lands them under the row's top-level task.
+    if (!m_model->dropMimeData(data, Qt::MoveAction, -1, 0, m_model->indexOf(node)))
+        return;
+    // The moved tasks end deselected; so does a target that was selected, skipped.
+    VtTasks->clearSelection();
+    VtTasksChange();
 }
 
 void TqvTasksFrame::Action_CopyTaskExecute()
@@ -177,6 +143,16 @@ void TqvTasksFrame::Action_CopyTaskExecute()
         QGuiApplication::clipboard()->setText(text);
 }
 
+void TqvTasksFrame::Action_CutTaskExecute()
+{
+    // Like a text editor's Cut: no question, as Undo brings the tasks back.
+    const QList<TaskNode *> selected = VtTasks->selectedNodes();
+    if (FEditNode || selected.isEmpty() || readOnly())
+        return;
+    Action_CopyTaskExecute();
+    removeTasks(selected, QStringLiteral("Cut"));
+}
+
 void TqvTasksFrame::Action_PasteTaskExecute()
 {
     PasteText(QGuiApplication::clipboard()->text());
@@ -187,12 +163,8 @@ void TqvTasksFrame::PasteText(const QString &text)
     if (TrimTaskText(text).trimmed().isEmpty())
         return;  // nothing to paste is no task
     VtTasks->cancelEditor();
-    TTaskInfo info;
-    info.pid = RootPid;
-    info.content = TrimTaskText(text);
-    recordStep(QStringLiteral("Paste Task"), [&] { m_store.insertNew(info); });
     // Shown at the end of the top level until the next filter run; the selection stays.
-    m_model->appendTask(std::move(info), nullptr);
+    m_list->addTopLevel(TrimTaskText(text), QStringLiteral("Paste Task"));
     UpdateActions();
     UpdateTrayHint();
 }

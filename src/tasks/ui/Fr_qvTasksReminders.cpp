@@ -1,5 +1,5 @@
-// Reminders, due dates and colours of the selected tasks, and the reminder check that
-// rings due reminders one at a time, in tree order.
+// Reminders, due dates and colours of the selected tasks, and what the reminder check
+// lets through first on each tick.
 
 #include "tasks/ui/Fr_qvTasks.h"
 
@@ -7,7 +7,7 @@
 #include "store/Clock.h"
 #include "tasks/ui/TaskDialogs.h"
 #include "store/Query.h"
-#include "tasks/ui/TaskTreeModel.h"
+#include "tasks/TaskTreeModel.h"
 #include "tasks/ui/TaskTreeView.h"
 #include "store/TaskStore.h"
 #include "store/pU_Funcs.h"
@@ -17,19 +17,10 @@
 
 namespace quillpad {
 
-void TqvTasksFrame::writeEach(const QList<TaskNode *> &nodes, bool deselect,
-                              const std::function<void(TaskNode *)> &write)
+void TqvTasksFrame::deselectAll(const QList<TaskNode *> &nodes)
 {
-    // One disk flush for the lot; each task is repainted (and let go) once stored.
-    runBatch(nodes, [&] {
-        for (TaskNode *node : nodes)
-            write(node);
-    });
-    for (TaskNode *node : nodes) {
-        m_model->refresh(node);
-        if (deselect)
-            VtTasks->deselect(node);
-    }
+    for (TaskNode *node : nodes)
+        VtTasks->deselect(node);
 }
 
 void TqvTasksFrame::Action_TaskReminderSetExecute()
@@ -40,12 +31,8 @@ void TqvTasksFrame::Action_TaskReminderSetExecute()
     ReminderChoice choice{selected.front()->info.alarmFlag, selected.front()->info.alarmTime};
     if (!TaskDialogs::instance().askReminder(choice))
         return;
-    recordStep(QStringLiteral("Set Reminder"), [&] {
-        writeEach(selected, true, [&](TaskNode *node) {
-            m_store.storeAlarm(node->info, choice.enabled, choice.when);
-            m_tree.noteReminder(node);
-        });
-    });
+    m_list->setReminder(TaskList::idsOf(selected), choice.enabled, choice.when);
+    deselectAll(selected);  // let go once stored
 }
 
 void TqvTasksFrame::Action_TaskDueSetExecute()
@@ -56,9 +43,8 @@ void TqvTasksFrame::Action_TaskDueSetExecute()
     DueDateChoice choice{selected.front()->info.dueFlag, selected.front()->info.dueTime};
     if (!TaskDialogs::instance().askDueDate(choice))
         return;
-    recordStep(QStringLiteral("Set Due Date"), [&] {
-        writeEach(selected, true, [&](TaskNode *node) { m_store.storeDue(node->info, choice.enabled, choice.date); });
-    });
+    m_list->setDue(TaskList::idsOf(selected), choice.enabled, choice.date);
+    deselectAll(selected);
 }
 
 void TqvTasksFrame::Action_SetColorExecute()
@@ -69,59 +55,18 @@ void TqvTasksFrame::Action_SetColorExecute()
     ColorChoice choice{selected.front()->info.textColor, selected.front()->info.backgroundColor};
     if (!TaskDialogs::instance().askColors(choice))
         return;
-    recordStep(QStringLiteral("Set Color"), [&] {
-        writeEach(selected, false, [&](TaskNode *node) {
-            node->info.textColor = choice.text;
-            node->info.backgroundColor = choice.background;
-            m_store.storeColors(node->info.tid, choice.text, choice.background);
-        });
-    });
+    m_list->setColors(TaskList::idsOf(selected), choice.text, choice.background);
 }
 
-void TqvTasksFrame::Timer1Timer()
+bool TqvTasksFrame::followWaitingChanges()
 {
-    if (m_alarmOpen)
-        return;
     if (m_reloadPending && !reloadMustWait()) {
         requestReload();
-        return;
+        return false;
     }
     if (!m_storedChanges.isEmpty() && !reloadMustWait())
         applyStoredChanges();
-    TaskNode *due = m_tree.firstDueReminder(DateTimeToMs(Clock::nowDateTime()));
-    if (!due)
-        return;
-
-    // The window is modal: this timer keeps ticking inside it, and the flag keeps a
-    // second window away. The tree may be reloaded meanwhile: find the task again.
-    const QString tid = due->info.tid;
-    m_alarmOpen = true;
-    AlarmAnswer answer;
-    try {
-        answer = TaskDialogs::instance().ringAlarm(tid, due->info.content, m_context.alarmSoundPath);
-    } catch (...) {
-        m_alarmOpen = false;
-        throw;
-    }
-    m_alarmOpen = false;
-
-    TaskNode *node = m_tree.findByTid(tid);
-    if (node && answer.completed) {
-        // Stored and shown as a tick of its box; the reminder stays, silent while complete.
-        if (!node->info.checkFlag)
-            VtTasksChecked(node, true);
-    } else if (node) {
-        // Left unanswered (closed by the window manager): never lost, never at once again.
-        const TDateTime now = Clock::nowDateTime();
-        if (!answer.dismissed && answer.next <= now)
-            answer.next = DefaultSnoozeUntil(now);
-        recordStep(answer.dismissed ? QStringLiteral("Dismiss Reminder") : QStringLiteral("Snooze Reminder"),
-                   [&] { m_store.storeAlarm(node->info, !answer.dismissed, answer.next); });
-        m_tree.noteReminder(node);
-        m_model->refresh(node);
-    }
-    if (m_reloadPending)
-        requestReload();
+    return true;
 }
 
 }  // namespace quillpad

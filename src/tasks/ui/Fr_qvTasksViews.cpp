@@ -6,7 +6,7 @@
 #include "store/AppError.h"
 #include "components/ui/IconLists.h"
 #include "app/settings/AppSettings.h"
-#include "tasks/ui/TaskTreeModel.h"
+#include "tasks/TaskTreeModel.h"
 #include "tasks/ui/TaskTreeView.h"
 #include "store/pU_Funcs.h"
 
@@ -97,10 +97,13 @@ bool TqvTasksFrame::eventFilter(QObject *watched, QEvent *event)
         std::exchange(m_listTakesReturningFocus, false)) {
         // The first focus since the window came back: when the window's activation gave
         // it to the idle search box, it goes on to the list.
+        // At once, before a key typed meanwhile reaches the search box; the box never
+        // sees this focus.
         const bool byActivation = static_cast<QFocusEvent *>(event)->reason() == Qt::ActiveWindowFocusReason;
-        if (watched == Edt_Search && byActivation && FSearchText.isEmpty())
-            QMetaObject::invokeMethod(VtTasks, [this] { VtTasks->setFocus(Qt::ActiveWindowFocusReason); },
-                                      Qt::QueuedConnection);
+        if (watched == Edt_Search && byActivation && FSearchText.isEmpty()) {
+            VtTasks->setFocus(Qt::ActiveWindowFocusReason);
+            return true;
+        }
     }
     if (watched == Edt_Search) {
         bool handled = false;
@@ -216,37 +219,15 @@ void TqvTasksFrame::setAllExpanded(bool expanded)
         if (!root->children.empty() && root->expanded != expanded)
             changing.append(root.get());
     }
-    recordStep(expanded ? QStringLiteral("Expand All") : QStringLiteral("Collapse All"), [&] {
-        runBatch(changing, [&] {
-            for (TaskNode *node : changing)
-                storeExpanded(node, expanded);
-        });
-    });
-    const QSignalBlocker quiet(VtTasks);  // stored already
-    for (TaskNode *node : changing) {
-        const QModelIndex at = m_model->indexOf(node);
-        if (at.isValid())
-            VtTasks->setExpanded(at, expanded);
-    }
+    m_list->setExpanded(TaskList::idsOf(changing), expanded, TaskList::Opening::All);
     UpdateActions();
-}
-
-void TqvTasksFrame::storeExpanded(TaskNode *node, bool expanded)
-{
-    // What a search opened and has not written yet goes first, so it never undoes this.
-    storeExpandedFromFilter(Slice::All);
-    node->expanded = expanded;
-    if (node->info.expandFlag == expanded)
-        return;
-    m_store.storeExpandFlag(node->info.tid, expanded);
-    node->info.expandFlag = expanded;  // the record says what the row says
 }
 
 void TqvTasksFrame::VtTasksExpanded(TaskNode *node)
 {
     if (!node)
         return;
-    recordStep(QStringLiteral("Expand Task"), [&] { storeExpanded(node, true); }, true);
+    m_list->setExpanded({node->info.tid}, true, TaskList::Opening::ByHand);
     UpdateActions();
 }
 
@@ -254,7 +235,7 @@ void TqvTasksFrame::VtTasksCollapsed(TaskNode *node)
 {
     if (!node)
         return;
-    recordStep(QStringLiteral("Collapse Task"), [&] { storeExpanded(node, false); }, true);
+    m_list->setExpanded({node->info.tid}, false, TaskList::Opening::ByHand);
     UpdateActions();
 }
 

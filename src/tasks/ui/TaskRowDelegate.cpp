@@ -3,7 +3,7 @@
 #include "tasks/ui/Fr_qvTasks.h"
 #include "components/ui/IconLists.h"
 #include "tasks/ui/TaskTextEditor.h"
-#include "tasks/ui/TaskTreeModel.h"
+#include "tasks/TaskTreeModel.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -5,7 +5,7 @@
 
 #include "tasks/SiblingSelectionModel.h"
 #include "tasks/ui/TaskTreeAccessible.h"
-#include "tasks/ui/TaskTreeModel.h"
+#include "tasks/TaskTreeModel.h"
 
 #include <QAccessible>
 #include <QPainter>
@@ -56,7 +56,6 @@ void TaskTreeView::setModel(QAbstractItemModel *model)
     m_model = qobject_cast<TaskTreeModel *>(model);
     m_rows.clear();
     m_heights.clear();
-    m_expanded.clear();
     m_anchor = QPersistentModelIndex();
     QItemSelectionModel *plain = selectionModel();
     QAbstractItemView::setModel(model);
@@ -79,6 +78,7 @@ void TaskTreeView::setModel(QAbstractItemModel *model)
     connect(m_model, &QAbstractItemModel::rowsMoved, this, &TaskTreeView::relayout);
     connect(m_model, &TaskTreeModel::lookChanged, this, &TaskTreeView::forgetHeights);
     connect(m_model, &TaskTreeModel::nodesGoing, this, &TaskTreeView::forgetGoing);
+    connect(m_model, &TaskTreeModel::openStateChanged, this, &TaskTreeView::followOpenState);
     relayout();
 }
 
@@ -90,7 +90,6 @@ void TaskTreeView::setTaskModel(TaskTreeModel *model)
 void TaskTreeView::reset()
 {
     m_heights.clear();  // the nodes are new
-    m_expanded.clear();
     m_anchor = QPersistentModelIndex();
     m_hotNode = nullptr;
     QAbstractItemView::reset();
@@ -129,8 +128,9 @@ void TaskTreeView::relayout()
             const QModelIndex top = m_model->index(r, 0);
             const KeptHeight *height = kept(top);
             m_rows.addTopLevel(top.internalId(), height ? height->height : estimate, height != nullptr);
-            if (!m_expanded.isEmpty() && isExpanded(top)) {
-                const int children = m_model->rowCount(top);
+            // Only a row with shown sub-tasks has its node read: 100,000 rows cost no walk.
+            const int children = m_model->subTaskRowCount(r);
+            if (children > 0 && isExpanded(top)) {
                 for (int c = 0; c < children; ++c) {
                     const QModelIndex child = m_model->index(c, 0, top);
                     const KeptHeight *childHeight = kept(child);
@@ -395,10 +395,7 @@ void TaskTreeView::scrollTo(const QModelIndex &index, ScrollHint hint)
 bool TaskTreeView::isExpanded(const QModelIndex &index) const
 {
     const TaskNode *node = m_model ? m_model->nodeAt(index) : nullptr;
-    if (!node || m_expanded.isEmpty())
-        return false;
-    const auto open = m_expanded.constFind(index.internalId());
-    return open != m_expanded.cend() && *open == node->info.tid;
+    return node && node->isTopLevel() && node->expanded;
 }
 
 void TaskTreeView::setExpanded(const QModelIndex &index, bool expanded)
@@ -406,41 +403,22 @@ void TaskTreeView::setExpanded(const QModelIndex &index, bool expanded)
     if (!index.isValid() || index.model() != m_model || index.parent().isValid() ||
         isExpanded(index) == expanded || m_model->nodeAt(index)->info.tid.isEmpty())
         return;
-    if (expanded)
-        m_expanded.insert(index.internalId(), m_model->nodeAt(index)->info.tid);
-    else
-        m_expanded.remove(index.internalId());
-    // The rows are made again once, however many rows open in one go.
-    if (m_model->rowCount(index) > 0) {
-        m_rowsPending = true;
-        scheduleDelayedItemsLayout();
-        viewport()->update();
-    }
+    m_model->setExpanded(m_model->nodeAt(index), expanded);
     if (expanded)
         emit this->expanded(index);
     else
         emit collapsed(index);
 }
 
-std::vector<TaskNode *> TaskTreeView::openInLayoutChange(const std::vector<TaskNode *> &nodes, bool open)
+void TaskTreeView::followOpenState(const TaskNode *node)
 {
-    std::vector<TaskNode *> changed;
-    if (open)
-        m_expanded.reserve(m_expanded.size() + static_cast<qsizetype>(nodes.size()));
-    for (TaskNode *node : nodes) {
-        if (!node->isTopLevel() || (open && node->children.empty()) || node->info.tid.isEmpty())
-            continue;
-        const quintptr id = TaskTreeModel::idOf(node);
-        const auto was = m_expanded.constFind(id);
-        if ((was != m_expanded.cend() && *was == node->info.tid) == open)
-            continue;
-        if (open)
-            m_expanded.insert(id, node->info.tid);
-        else
-            m_expanded.remove(id);
-        changed.push_back(node);
+    // The rows are made again once, however many rows open in one go.
+    const QModelIndex at = m_model->indexOf(node);
+    if (at.isValid() && m_model->rowCount(at) > 0) {
+        m_rowsPending = true;
+        scheduleDelayedItemsLayout();
+        viewport()->update();
     }
-    return changed;
 }
 
 void TaskTreeView::expandAll()
@@ -566,7 +544,6 @@ void TaskTreeView::forgetGoing(const std::vector<quintptr> &ids)
     // and the hot node must not outlive its node.
     for (const quintptr id : ids) {
         m_heights.remove(id);
-        m_expanded.remove(id);
         if (m_hotNode && TaskTreeModel::idOf(m_hotNode) == id)
             m_hotNode = nullptr;
     }

@@ -44,9 +44,6 @@ public:
     void collapse(const QModelIndex &index) { setExpanded(index, false); }
     void expandAll();
     void collapseAll();
-    // Opens or closes top-level rows inside a change of the model's layout, without a
-    // signal: the change's end lays out every row once. Returns the nodes that changed.
-    std::vector<TaskNode *> openInLayoutChange(const std::vector<TaskNode *> &nodes, bool open = true);
     int indentation() const { return m_indentation; }
     // Every shown row, top to bottom; one by its place; the place of a row (-1: not shown).
     QModelIndexList shownRows() const;
@@ -59,7 +56,8 @@ public:
     // Drag and drop inside the tree, as a drag over a row and a drop on it ask: whether
     // a drop may land on the node (none: blank space), and the drop itself.
     bool acceptsDropOn(TaskNode *node);
-    void dropOn(TaskNode *node) { emit droppedOn(node); }
+    // A drop of the selected rows, as a drag of them would carry them.
+    void dropOn(TaskNode *node);
 
     // Editing: F2 asks the list (editRequested), which opens the editor with openEditor,
     // now or later.
@@ -99,7 +97,7 @@ signals:
     // from other programs are refused before they get here.
     void keyPressed(QKeyEvent *event);
     void dragMovedOver(TaskNode *node, QDragMoveEvent *event);
-    void droppedOn(TaskNode *node);
+    void droppedOn(TaskNode *node, const QMimeData *data);
 
 protected:
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
@@ -153,6 +151,7 @@ private:
     void ensureRows() const;
     void forgetHeights();
     void forgetGoing(const std::vector<quintptr> &ids);
+    void followOpenState(const TaskNode *node);
     int estimatedHeight() const;
     int rowOf(const QModelIndex &index) const;  // -1 when not shown
     QModelIndex indexOfRow(int row) const;
@@ -177,7 +176,6 @@ private:
     // one's height or open state. Found by the row's id, so that laying out 100,000 rows
     // reads no node that nothing is kept of. Heights outlive filters.
     mutable QHash<quintptr, KeptHeight> m_heights;
-    QHash<quintptr, QString> m_expanded;  // open top-level rows, with their task ids
     QPersistentModelIndex m_anchor;
     int m_anchorInside = 0;
     int m_indentation = 20;

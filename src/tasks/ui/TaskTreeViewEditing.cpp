@@ -4,7 +4,7 @@
 #include "tasks/ui/TaskTreeView.h"
 
 #include "tasks/ui/TaskTextEditor.h"
-#include "tasks/ui/TaskTreeModel.h"
+#include "tasks/TaskTreeModel.h"
 
 namespace quillpad {
 

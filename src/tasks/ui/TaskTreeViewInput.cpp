@@ -3,7 +3,7 @@
 
 #include "tasks/ui/TaskTreeView.h"
 
-#include "tasks/ui/TaskTreeModel.h"
+#include "tasks/TaskTreeModel.h"
 
 #include <QContextMenuEvent>
 #include <QDragMoveEvent>
@@ -13,6 +13,7 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <memory>
 
 namespace quillpad {
 
@@ -222,7 +223,16 @@ void TaskTreeView::dropEvent(QDropEvent *event)
     // The list moves the selected tasks itself; the view must not remove any rows.
     event->setDropAction(Qt::CopyAction);
     event->accept();
-    emit droppedOn(node);
+    emit droppedOn(node, event->mimeData());
+}
+
+void TaskTreeView::dropOn(TaskNode *node)
+{
+    QModelIndexList rows;
+    for (TaskNode *each : selectedNodes())
+        rows.append(m_model->indexOf(each));
+    const std::unique_ptr<QMimeData> data(m_model->mimeData(rows));
+    emit droppedOn(node, data.get());
 }
 
 }  // namespace quillpad

@@ -4,7 +4,7 @@
 #include "tasks/ui/TaskTreeView.h"
 
 #include "tasks/ui/TaskTreeAccessible.h"
-#include "tasks/ui/TaskTreeModel.h"
+#include "tasks/TaskTreeModel.h"
 
 #include <QAccessible>
 

@@ -30,6 +30,15 @@ public:
 
     // The text shown in a row (also what sorting-aware views and accessibility read).
     void setTextProvider(std::function<QString(const TaskNode &)> provider) { m_text = std::move(provider); }
+    // Where an edited text and a drop of tasks (their ids, under a top-level task or none)
+    // are written; errors come back out of setData and dropMimeData.
+    using TextWriter = std::function<void(TaskNode *node, const QString &text)>;
+    using DropWriter = std::function<bool(const QStringList &tids, TaskNode *target)>;  // whether any moved
+    void setWriters(TextWriter text, DropWriter drop)
+    {
+        m_writeText = std::move(text);
+        m_writeDrop = std::move(drop);
+    }
 
     // Call around any change of the tree's structure or of node visibility: the rows
     // are rebuilt from the tree in one step.
@@ -53,9 +62,11 @@ public:
     void refresh(const TaskNode *node);
     // A node's check changed: its look, and what screen readers say of it.
     void refreshCheck(const TaskNode *node);
-    // The shown top-level rows whose nodes are marked expanded, as of the last rebuild:
-    // a rebuilt view starts collapsed and opens these again.
-    const std::vector<TaskNode *> &expandedRows() const { return m_expandedRows; }
+    // A top-level row opens or closes: its node holds the state, views read it there.
+    // Inside a change of layout, setting the node's state is enough.
+    void setExpanded(TaskNode *node, bool expanded);
+    // The shown sub-tasks of a shown top-level row, by its row, without reading its node.
+    int subTaskRowCount(int topRow) const { return m_childStart[topRow + 1] - m_childStart[topRow]; }
     // Every row, sub-tasks of closed parents too: the most a view can show at once.
     std::size_t rowsInAll() const { return m_topRows.size() + m_childRows.size(); }
     // Every row reads and measures differently (a change of view).
@@ -70,9 +81,11 @@ public:
     bool setData(const QModelIndex &index, const QVariant &value, int role) override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-    // A drag carries nothing but its origin: a drop acts on the list's selection.
+    // A drag carries the ids of its tasks; a drop on a sub-task lands under its parent.
     QStringList mimeTypes() const override;
     QMimeData *mimeData(const QModelIndexList &indexes) const override;
+    bool dropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,
+                      const QModelIndex &parent) override;
     Qt::DropActions supportedDragActions() const override { return Qt::MoveAction; }
     Qt::DropActions supportedDropActions() const override { return Qt::MoveAction; }
 
@@ -85,6 +98,8 @@ signals:
     void checkToggled(TaskNode *node, bool checked);
     // Every row must be measured and painted again.
     void lookChanged();
+    // A node's open state changed outside a change of layout.
+    void openStateChanged(const TaskNode *node);
 
 private:
     bool removeSiblings(const std::vector<TaskNode *> &nodes);
@@ -94,13 +109,14 @@ private:
 
     TaskTree &m_tree;
     std::function<QString(const TaskNode &)> m_text;
+    TextWriter m_writeText;
+    DropWriter m_writeDrop;
     std::vector<TaskNode *> m_topRows;
     // The visible sub-tasks of every visible top-level row, one row's after the other's:
     // those of top-level row r start at m_childStart[r], and one more entry marks the
     // end. A list per row would cost 100,000 rows far more than the rows themselves.
     std::vector<TaskNode *> m_childRows;
     std::vector<int> m_childStart{0};
-    std::vector<TaskNode *> m_expandedRows;
     int m_rebuildDepth = 0;
     int m_layoutDepth = 0;
     QModelIndexList m_layoutBefore;

@@ -1,4 +1,4 @@
-#include "tasks/ui/TaskTreeModel.h"
+#include "tasks/TaskTreeModel.h"
 
 #include <QMimeData>
 
@@ -167,8 +167,6 @@ bool TaskTreeModel::removeSiblings(const std::vector<TaskNode *> &nodes)
             for (std::size_t i = start + first; i < end; ++i)
                 m_childRows[i]->viewRow = static_cast<int>(i - start);
         } else {
-            for (std::size_t row = first; row <= last; ++row)
-                std::erase(m_expandedRows, m_topRows[row]);
             dropChildren(static_cast<std::size_t>(m_childStart[first]), static_cast<std::size_t>(m_childStart[last + 1]),
                          last + 1);
             m_childStart.erase(m_childStart.begin() + static_cast<std::ptrdiff_t>(first),
@@ -189,7 +187,6 @@ void TaskTreeModel::rebuildRows()
     m_topRows.clear();
     m_childRows.clear();
     m_childStart.clear();
-    m_expandedRows.clear();
     for (const auto &root : m_tree.roots()) {
         if (!root->visible) {
             root->viewRow = -1;
@@ -199,8 +196,6 @@ void TaskTreeModel::rebuildRows()
         }
         root->viewRow = static_cast<int>(m_topRows.size());
         m_topRows.push_back(root.get());
-        if (root->expanded)
-            m_expandedRows.push_back(root.get());
         const std::size_t start = m_childRows.size();
         m_childStart.push_back(static_cast<int>(start));
         for (const auto &child : root->children) {
@@ -238,6 +233,14 @@ QModelIndex TaskTreeModel::indexOf(const TaskNode *node) const
     if (!node || node->viewRow < 0 || (node->parent && node->parent->viewRow < 0))
         return {};
     return createIndex(node->viewRow, 0, idOf(node));
+}
+
+void TaskTreeModel::setExpanded(TaskNode *node, bool expanded)
+{
+    if (node->expanded == expanded)
+        return;
+    node->expanded = expanded;
+    emit openStateChanged(node);
 }
 
 void TaskTreeModel::refresh(const TaskNode *node)
@@ -313,6 +316,10 @@ QVariant TaskTreeModel::data(const QModelIndex &index, int role) const
 bool TaskTreeModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
     TaskNode *node = nodeAt(index);
+    if (node && role == Qt::EditRole && m_writeText) {
+        m_writeText(node, value.toString());
+        return true;
+    }
     if (!node || role != Qt::CheckStateRole)
         return false;
     const bool checked = static_cast<Qt::CheckState>(value.toInt()) == Qt::Checked;
@@ -336,11 +343,27 @@ QStringList TaskTreeModel::mimeTypes() const
     return {QStringLiteral("application/x-ambrel-quillpad-tasks")};
 }
 
-QMimeData *TaskTreeModel::mimeData(const QModelIndexList &) const
+QMimeData *TaskTreeModel::mimeData(const QModelIndexList &indexes) const
 {
+    QStringList tids;
+    for (const QModelIndex &index : indexes) {
+        if (const TaskNode *node = nodeAt(index))
+            tids.append(node->info.tid);
+    }
     auto *data = new QMimeData;
-    data->setData(mimeTypes().front(), QByteArray());
+    data->setData(mimeTypes().front(), tids.join(QLatin1Char('\n')).toUtf8());
     return data;
+}
+
+bool TaskTreeModel::dropMimeData(const QMimeData *data, Qt::DropAction action, int, int, const QModelIndex &parent)
+{
+    if (action != Qt::MoveAction || !data || !data->hasFormat(mimeTypes().front()) || !m_writeDrop)
+        return false;
+    const QStringList tids = QString::fromUtf8(data->data(mimeTypes().front())).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    TaskNode *target = nodeAt(parent);
+    if (target && !target->isTopLevel())
+        target = target->parent;
+    return m_writeDrop(tids, target);
 }
 
 QVariant TaskTreeModel::headerData(int section, Qt::Orientation orientation, int role) const
