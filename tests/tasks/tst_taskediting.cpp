@@ -46,6 +46,8 @@ private slots:
     void unchangedOrCancelledNewTaskLeavesNoRow();
     void blanksOnlyAndTrailingBreaks();
     void editingAStoredTask();
+    void theEditorOpensOnTheWholeText_data();
+    void theEditorOpensOnTheWholeText();
     void everythingIsOffDuringAnEdit();
     void everyWayIntoAnEditTurnsTheCommandsOff_data();
     void everyWayIntoAnEditTurnsTheCommandsOff();
@@ -312,6 +314,51 @@ void TestTaskEditing::editingAStoredTask()
     QCOMPARE(f.stored(), QStringList{"old text changed"});
     OpenSql(query, QStringLiteral("select * from tasks"));
     QVERIFY(query.field(u"editTime").asDateTime() > before);
+}
+
+void TestTaskEditing::theEditorOpensOnTheWholeText_data()
+{
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<QString>("inEditor");
+    QStringList words;
+    for (int i = 0; i < 30; ++i)
+        words.append(QStringLiteral("a line of words long enough to wrap at the width of the list ").repeated(4));
+    QTest::newRow("CR LF") << "one\r\ntwo" << "one\r\ntwo";
+    QTest::newRow("LF") << "one\ntwo" << "one\r\ntwo";
+    QTest::newRow("CR") << "one\rtwo" << "one\r\ntwo";
+    QTest::newRow("CR before CR LF") << "one\r\r\ntwo" << "one\r\n\r\ntwo";
+    QTest::newRow("a break at the end") << "one\r\n" << "one\r\n";
+    QTest::newRow("no-break space and tab") << "no\u00a0break\tand tab" << "no\u00a0break\tand tab";
+    QTest::newRow("more lines than the editor shows") << Lines(QStringLiteral("tall"), 80) << Lines(QStringLiteral("tall"), 80);
+    QTest::newRow("lines that wrap") << words.join(QStringLiteral("\r\n")) << words.join(QStringLiteral("\r\n"));
+}
+
+void TestTaskEditing::theEditorOpensOnTheWholeText()
+{
+    QFETCH(QString, content);
+    QFETCH(QString, inEditor);
+    EditFixture f;
+    f.add({"", "", content, false, false});
+    f.openActive();
+    f.select(content);
+    f.key(Qt::Key_F2);
+    TaskTextEditor *editor = f.editor();
+    QVERIFY(editor);
+    QCOMPARE(editor->storedText(), inEditor);
+    QVERIFY(!editor->typedIn());
+    // The caret waits at the end, in sight, with the scroll bar only as the text needs it.
+    QVERIFY(editor->textCursor().atEnd());
+    QVERIFY(editor->viewport()->rect().contains(editor->cursorRect()));
+    QCOMPARE(editor->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+
+    // Ctrl+Z takes back what was typed, and no more: the text as opened stays.
+    f.type(QStringLiteral("x"));
+    QVERIFY(editor->typedIn());
+    QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(editor->storedText(), inEditor);
+    QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(editor->storedText(), inEditor);
+    f.cancel();
 }
 
 void TestTaskEditing::everythingIsOffDuringAnEdit()

@@ -24,6 +24,10 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    // Delivers a resize still waiting for the editor to be shown.
+    void takeSize();
 };
 
 }  // namespace quillpad
