@@ -142,6 +142,7 @@ private:
     void followTaskList();
     void applyStoredChanges();
     void showRandomStatusTip();
+    void giveListTheReturningFocus();
 
     // Handlers.
     void VtTasksChange();
@@ -297,7 +298,8 @@ private:
     bool FSortAscending = true;
     bool FReloading = false;
     bool FTreeFocused = false;
-    bool m_listTakesReturningFocus = false;  // the window came back: its next focus goes to the list
+    bool m_shownBefore = false;
+    bool m_listTakesReturningFocus = false;  // back from the tray: the activation's focus goes to the list
     int FTipKind = 0;
     bool m_reloadPending = false;
     QStringList m_storedChanges;  // ids of tasks whose rows wait for the database's state

@@ -41,16 +41,26 @@ namespace quillpad {
 bool TqvTasksFrame::event(QEvent *event)
 {
     const bool handled = QWidget::event(event);
+    // A window activated as it went into the tray (a start there) gives the keys to the
+    // control after the list, since the list was already hidden: back from the tray,
+    // the list takes them, also from the activation that follows the showing.
     if (event->type() == QEvent::Show) {
-        // A window activated while it hid in the tray gave the keys to the first control
-        // of its bottom bar, or gives them to the search box as it is activated again:
-        // brought back, the list has them, unless a search is going on.
-        m_listTakesReturningFocus = true;
-        QWidget *focus = window()->focusWidget();
-        if (!focus || ((focus == Edt_Search || focus == Btn_Search || focus == Comb_ViewRange) && FSearchText.isEmpty()))
-            VtTasks->setFocus();
+        m_listTakesReturningFocus = std::exchange(m_shownBefore, true);
+        if (m_listTakesReturningFocus)
+            giveListTheReturningFocus();
+    } else if (event->type() == QEvent::WindowActivate && std::exchange(m_listTakesReturningFocus, false)) {
+        giveListTheReturningFocus();
     }
     return handled;
+}
+
+void TqvTasksFrame::giveListTheReturningFocus()
+{
+    // Not from a search going on (the idle box holds its grey hint as text).
+    const bool searching = FSearchOn && !Edt_Search->text().trimmed().isEmpty();
+    QWidget *focus = window()->focusWidget();
+    if (!focus || ((focus == Edt_Search || focus == Btn_Search || focus == Comb_ViewRange) && !searching))
+        VtTasks->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void TqvTasksFrame::customEvent(QEvent *event)

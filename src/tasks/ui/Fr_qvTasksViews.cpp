@@ -18,8 +18,6 @@
 #include <QScopeGuard>
 #include <QToolButton>
 
-#include <utility>
-
 namespace quillpad {
 
 void TqvTasksFrame::applySortIcon()
@@ -92,18 +90,6 @@ bool TqvTasksFrame::eventFilter(QObject *watched, QEvent *event)
         const QModelIndex first = m_model->index(0, 0);
         if (first.isValid())
             VtTasks->selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
-    }
-    if (event->type() == QEvent::FocusIn && (watched == VtTasks || watched == Edt_Search) &&
-        std::exchange(m_listTakesReturningFocus, false)) {
-        // The first focus since the window came back: when the window's activation gave
-        // it to the idle search box, it goes on to the list.
-        // At once, before a key typed meanwhile reaches the search box; the box never
-        // sees this focus.
-        const bool byActivation = static_cast<QFocusEvent *>(event)->reason() == Qt::ActiveWindowFocusReason;
-        if (watched == Edt_Search && byActivation && FSearchText.isEmpty()) {
-            VtTasks->setFocus(Qt::ActiveWindowFocusReason);
-            return true;
-        }
     }
     if (watched == Edt_Search) {
         bool handled = false;
