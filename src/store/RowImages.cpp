@@ -103,8 +103,12 @@ void RowImages::attach()
     QString sql =
         QStringLiteral("CREATE TABLE undo_images.undo_touched (step INTEGER, tbl INTEGER, tid, PRIMARY KEY (step, tbl, tid));\n");
     for (const ImagedTable &table : Tables) {
-        // No declared types: a copy keeps each value's own type.
-        sql += QStringLiteral("CREATE TABLE undo_images.%1 (step, side, rid, %2);\n"
+        // No declared types: a copy keeps each value's own type. Kept in the order of
+        // their row ids, a side is written back in one sweep of both tables, with no
+        // sort and no seek per row. (A copied row always has an id: a null one matches
+        // no key, so it is never copied.)
+        sql += QStringLiteral("CREATE TABLE undo_images.%1 (step, side, rid, %2, PRIMARY KEY (step, side, rid, tid)) "
+                              "WITHOUT ROWID;\n"
                               "CREATE INDEX undo_images.%1_by_step ON %1 (step, side, tid);\n")
                    .arg(CopyName(table), QLatin1String(table.columns));
     }
@@ -198,9 +202,14 @@ bool RowImages::reshapes(Step step)
 {
     Query query(m_connection);
     query.open(QStringLiteral(
+                   // The step as a parameter, not k.step: a typed column against the
+                   // copies' untyped one would keep the index out of the join. Named,
+                   // as the planner would otherwise walk the whole step by row id.
                    "select exists(select 1 from undo_images.undo_touched k "
-                   "left join undo_images.undo_tasks b on b.step=k.step and b.side=0 and b.tid=k.tid "
-                   "left join undo_images.undo_tasks a on a.step=k.step and a.side=1 and a.tid=k.tid "
+                   "left join undo_images.undo_tasks b indexed by undo_tasks_by_step "
+                   "on b.step=?1 and b.side=0 and b.tid=k.tid "
+                   "left join undo_images.undo_tasks a indexed by undo_tasks_by_step "
+                   "on a.step=?1 and a.side=1 and a.tid=k.tid "
                    "where k.step=?1 and k.tbl=0 and ((b.rid is null) <> (a.rid is null) or b.pid is not a.pid "
                    "or b.rid is not a.rid)) as reshaped"),
                {step});
@@ -269,7 +278,7 @@ void RowImages::write(Step step, Side side)
         // Rows that come back, under their old row ids: the table's order is the
         // siblings' order.
         query.execute(QStringLiteral("INSERT INTO main.%1 (rowid, %2) SELECT rid, %2 FROM undo_images.%3 "
-                                     "WHERE step=?1 AND side=?2 AND tid NOT IN (SELECT tid FROM main.%1)")
+                                     "WHERE step=?1 AND side=?2 AND tid NOT IN (SELECT tid FROM main.%1) ORDER BY rid")
                           .arg(name, columns, copy),
                       {step, to});
     }
