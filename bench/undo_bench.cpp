@@ -113,7 +113,7 @@ int main(int argc, char **argv)
     settings.setPath(folder.filePath(QStringLiteral("qvConf.ini")));
     BackgroundImages pictures{Plain(), Plain(), Plain(), Plain(), Plain()};
     QWidget trayOwner;
-    TQvTrayIcon tray(&trayOwner);
+    TrayIcon tray(&trayOwner);
     QMainWindow window;
     FrameContext context;
     context.connection = &connection;

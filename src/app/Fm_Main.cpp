@@ -41,18 +41,18 @@ MainWindow::MainWindow(QWidget *parent, std::unique_ptr<TrayHost> trayHost)
     m_formState->setSection(QStringLiteral("form"));
     HelpTopics::Install(*m_contextHelp);
     // The icon goes into the notification area at once, as the window's own component.
-    m_trayIcon = new TQvTrayIcon(this, std::move(trayHost));
+    m_trayIcon = new TrayIcon(this, std::move(trayHost));
     m_trayIcon->setImages({IconList::small().icon(IconRole::Application)});
     m_trayIcon->setMinimizeToTray(true);
     // Without a tray the close box hides the window all the same: the program keeps
     // running so that reminders still ring.
     m_trayIcon->setHideWithoutTray(true);
-    m_trayIcon->OnHideWithoutTray = [this](TQvTrayIcon *) { RunGuarded([this] { QvTrayIcon1HideWithoutTray(); }); };
-    m_trayIcon->OnClick = [this](TQvTrayIcon *, Qt::MouseButton button, Qt::KeyboardModifiers) {
+    m_trayIcon->OnHideWithoutTray = [this](TrayIcon *) { RunGuarded([this] { QvTrayIcon1HideWithoutTray(); }); };
+    m_trayIcon->OnClick = [this](TrayIcon *, Qt::MouseButton button, Qt::KeyboardModifiers) {
         RunGuarded([&] { QvTrayIcon1Click(button); });
     };
     // The balloon says "Click here to open!": a click on it does.
-    m_trayIcon->OnBalloonHintClick = [this](TQvTrayIcon *) { RunGuarded([this] { Action_UiOpenExecute(); }); };
+    m_trayIcon->OnBalloonHintClick = [this](TrayIcon *) { RunGuarded([this] { Action_UiOpenExecute(); }); };
     setWindowTitle(ApplicationTitle);  // from the first frame on; StartupChecks sets it again
     ConnectIoActions(m_connection, Action_DbBackup, Action_DbRestore, Action_Import, [this](const QString &done) {
         if (!m_frame)

@@ -28,7 +28,7 @@ class ContextHelp;
 class FormState;
 class SingleInstance;
 class SyncControl;
-class TQvTrayIcon;
+class TrayIcon;
 class TqvTasksFrame;
 
 class MainWindow : public QMainWindow {
@@ -55,7 +55,7 @@ public:
     AppSettings &appSettings() { return m_settings; }
     const QString &alarmSoundPath() const { return m_alarmSoundPath; }
     Connection &connection() { return m_connection; }
-    TQvTrayIcon *trayIcon() const { return m_trayIcon; }
+    TrayIcon *trayIcon() const { return m_trayIcon; }
     QMenu *trayMenu() const { return m_trayMenu; }
     bool exiting() const { return m_exiting; }
     WebLinks &webLinks() { return m_links; }
@@ -130,7 +130,7 @@ private:
     VersionInfo m_versionInfo;
     BackgroundImages m_images;
     QString m_alarmSoundPath;
-    TQvTrayIcon *m_trayIcon = nullptr;
+    TrayIcon *m_trayIcon = nullptr;
     FormState *m_formState = nullptr;      // the window's place, kept in the "form" section
     ContextHelp *m_contextHelp = nullptr;  // F1: the manual at the focused control's topic
     QMenu *m_trayMenu = nullptr;

@@ -126,22 +126,22 @@ bool WidgetPrompter::choosePrinter(QPrinter &printer)
 
 bool WidgetPrompter::askReminder(ReminderChoice &choice)
 {
-    return AskModal<TReminderSetDlg>(choice);
+    return AskModal<ReminderDialog>(choice);
 }
 
 bool WidgetPrompter::askDueDate(DueDateChoice &choice)
 {
-    return AskModal<TDueSetDlg>(choice);
+    return AskModal<DueDateDialog>(choice);
 }
 
 bool WidgetPrompter::askColors(ColorChoice &choice)
 {
-    return AskModal<TColorSetDlg>(choice);
+    return AskModal<TaskColorDialog>(choice);
 }
 
 AlarmAnswer WidgetPrompter::ringAlarm(const QString &taskId, const QString &text, const QString &soundPath)
 {
-    return TtaskReminderDlg::Ring(taskId, text, soundPath);
+    return ReminderAlertDialog::Ring(taskId, text, soundPath);
 }
 
 bool WidgetPrompter::askOptions(OptionsChoice &choice)

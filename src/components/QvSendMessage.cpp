@@ -48,7 +48,7 @@ void RaiseMapiResult(int result)
         throw EMapiError(result);
 }
 
-void TQvSendMessage::Clear()
+void MailComposer::Clear()
 {
     Attachments.clear();
     ToRecipients.clear();
@@ -57,7 +57,7 @@ void TQvSendMessage::Clear()
     MessageText.clear();
 }
 
-void TQvSendMessage::Send()
+void MailComposer::Send()
 {
     MailMessage message;
     message.subject = Subject;

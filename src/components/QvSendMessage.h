@@ -36,7 +36,7 @@ private:
 // Raises the exception of a mail-interface result; nothing for 0.
 void RaiseMapiResult(int result);
 
-class TQvSendMessage {
+class MailComposer {
 public:
     QStringList Attachments;  // relative paths are taken against the current folder
     QStringList ToRecipients;

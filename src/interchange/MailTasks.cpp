@@ -10,7 +10,7 @@
 
 namespace quillpad {
 
-void MailTasks(TQvSendMessage &mail, const TaskSnapshot &selected)
+void MailTasks(MailComposer &mail, const TaskSnapshot &selected)
 {
     const QString folder = Paths::TempFolder();
     // A fresh data folder has no Temp/ yet; the writers would fail without it.

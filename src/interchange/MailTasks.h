@@ -6,11 +6,11 @@
 
 namespace quillpad {
 
-class TQvSendMessage;
+class MailComposer;
 
 // Writes both files (each writer reports its own failure, which ends this) and hands
 // the message over. A hand-off that fails raises what failed, what to install or
 // check, and where the files are, to attach them by hand.
-void MailTasks(TQvSendMessage &mail, const TaskSnapshot &selected);
+void MailTasks(MailComposer &mail, const TaskSnapshot &selected);
 
 }  // namespace quillpad

@@ -71,7 +71,7 @@ void TestSendMessage::sendsTheMessage()
     QFile(dir.filePath(QStringLiteral("b.qvx"))).open(QIODevice::WriteOnly);
     const QString before = QDir::currentPath();
     QDir::setCurrent(dir.path());
-    TQvSendMessage mail;
+    MailComposer mail;
     mail.Subject = QStringLiteral("Hello");
     mail.MessageText << QStringLiteral("one") << QStringLiteral("two");
     mail.Attachments << QStringLiteral("a.html") << dir.filePath(QStringLiteral("b.qvx"));
@@ -120,7 +120,7 @@ void TestSendMessage::handOffFailures()
     std::unique_ptr<UnavailableDesktop> none;
     if (unavailable)
         none = std::make_unique<UnavailableDesktop>();
-    TQvSendMessage mail;
+    MailComposer mail;
     if (missingAttachment)
         mail.Attachments << QStringLiteral("/nonexistent/Tasks.html");
     try {
@@ -140,7 +140,7 @@ void TestSendMessage::handOffFailures()
 
 void TestSendMessage::clearKeepsSubject()
 {
-    TQvSendMessage mail;
+    MailComposer mail;
     mail.Subject = QStringLiteral("s");
     mail.Attachments << QStringLiteral("a");
     mail.ToRecipients << QStringLiteral("t");

@@ -32,7 +32,7 @@ struct TrayFixture {
         *recording->trayExists = trayExists;
         host = recording.get();
         window.setObjectName(QStringLiteral("owner"));
-        tray = std::make_unique<TQvTrayIcon>(&window, std::move(recording));
+        tray = std::make_unique<TrayIcon>(&window, std::move(recording));
     }
 
     // The close box: the close comes through the native window, as from the window
@@ -50,7 +50,7 @@ struct TrayFixture {
     ScriptedPrompter prompter;
     QWidget window;
     RecordingTrayHost *host = nullptr;
-    std::unique_ptr<TQvTrayIcon> tray;
+    std::unique_ptr<TrayIcon> tray;
 };
 
 }  // namespace
@@ -177,7 +177,7 @@ private slots:
         auto host = std::make_unique<RecordingTrayHost>();
         *host->addSucceeds = false;
         QWidget window;
-        TQvTrayIcon refused(&window, std::move(host));
+        TrayIcon refused(&window, std::move(host));
         QVERIFY(!refused.shown());
         QCOMPARE(prompter.lines(), QStringList{QStringLiteral("Ambrel TrayIcon Error: AddToTray can not add icon to the tray")});
     }
@@ -186,12 +186,12 @@ private slots:
     {
         TrayFixture f;
         QStringList events;
-        f.tray->OnClick = [&](TQvTrayIcon *, Qt::MouseButton button, Qt::KeyboardModifiers) {
+        f.tray->OnClick = [&](TrayIcon *, Qt::MouseButton button, Qt::KeyboardModifiers) {
             events.append(QStringLiteral("click %1").arg(int(button)));
         };
-        f.tray->OnRestore = [&](TQvTrayIcon *) { events.append(QStringLiteral("restore")); };
+        f.tray->OnRestore = [&](TrayIcon *) { events.append(QStringLiteral("restore")); };
         bool restoreApp = true;
-        f.tray->OnDblClick = [&](TQvTrayIcon *, Qt::MouseButton, Qt::KeyboardModifiers, bool &restore) {
+        f.tray->OnDblClick = [&](TrayIcon *, Qt::MouseButton, Qt::KeyboardModifiers, bool &restore) {
             events.append(QStringLiteral("double"));
             restore = restoreApp;
         };
@@ -224,7 +224,7 @@ private slots:
     {
         TrayFixture f;
         int clicks = 0;
-        f.tray->OnBalloonHintClick = [&](TQvTrayIcon *) { ++clicks; };
+        f.tray->OnBalloonHintClick = [&](TrayIcon *) { ++clicks; };
         f.host->events.balloonClick();
         QCOMPARE(clicks, 1);
     }
@@ -254,7 +254,7 @@ private slots:
         f.tray->setCloseToTray(closeToTray);
         f.tray->setActive(active);
         int minimised = 0;
-        f.tray->OnMinimize = [&](TQvTrayIcon *) { ++minimised; };
+        f.tray->OnMinimize = [&](TrayIcon *) { ++minimised; };
 
         f.window.show();
         f.window.showMinimized();
@@ -339,7 +339,7 @@ private slots:
         f.tray->setMinimizeToTray(true);
         f.tray->setHideWithoutTray(hideWithoutTray);
         int hiddenWithoutTray = 0;
-        f.tray->OnHideWithoutTray = [&](TQvTrayIcon *) { ++hiddenWithoutTray; };
+        f.tray->OnHideWithoutTray = [&](TrayIcon *) { ++hiddenWithoutTray; };
         f.window.show();
         QVERIFY(!f.closeBox());
         QVERIFY(f.tray->ownerInTray());
@@ -380,7 +380,7 @@ private slots:
         TrayFixture f;
         f.tray->setMinimizeToTray(true);
         int minimised = 0;
-        f.tray->OnMinimize = [&](TQvTrayIcon *) { ++minimised; };
+        f.tray->OnMinimize = [&](TrayIcon *) { ++minimised; };
         f.window.show();
         f.tray->Minimize();
         QCOMPARE(minimised, 1);

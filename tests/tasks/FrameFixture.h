@@ -134,7 +134,7 @@ public:
     AppSettings settings;
     BackgroundImages images;
     QWidget trayOwner;
-    TQvTrayIcon tray{&trayOwner};
+    TrayIcon tray{&trayOwner};
     QMainWindow window;
     FrameContext context;
     TqvTasksFrame *frame = nullptr;

@@ -67,7 +67,7 @@ public:
         return query.field(QStringView(name)).asString();
     }
 
-    static TtaskReminderDlg *reminder() { return qobject_cast<TtaskReminderDlg *>(QApplication::activeModalWidget()); }
+    static ReminderAlertDialog *reminder() { return qobject_cast<ReminderAlertDialog *>(QApplication::activeModalWidget()); }
 
     ManualClock clock;
     WidgetPrompter desktop;
@@ -130,7 +130,7 @@ void TestReminderNotifications::aClickOpensTheWindowThenSnooze()
     QVERIFY2(bus.start(true), qPrintable(bus.failure));
     RingFixture f(bus);
     bus.whenNotified([&](const NotifyCall &) {
-        TtaskReminderDlg *window = RingFixture::reminder();
+        ReminderAlertDialog *window = RingFixture::reminder();
         QVERIFY(window);
         QApplication::setActiveWindow(&f.window);
         QTRY_VERIFY(!window->isActiveWindow());
@@ -171,7 +171,7 @@ void TestReminderNotifications::noServerTheWindowAlone()
     QVERIFY2(bus.start(false), qPrintable(bus.failure));
     RingFixture f(bus);
     QTimer::singleShot(0, [] {
-        TtaskReminderDlg *window = RingFixture::reminder();
+        ReminderAlertDialog *window = RingFixture::reminder();
         QVERIFY(window);
         window->comb_Snooze->setCurrentIndex(SnoozeEntries().indexOf(QStringLiteral("1 Hour")));
         window->btn_snooze->click();

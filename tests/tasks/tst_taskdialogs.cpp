@@ -113,7 +113,7 @@ void TestTaskDialogs::cleanup()
 
 void TestTaskDialogs::reminderProposesTheSameTimeTomorrow()
 {
-    TReminderSetDlg dialog({false, At(QDate(2020, 1, 1), QTime(9, 0))});
+    ReminderDialog dialog({false, At(QDate(2020, 1, 1), QTime(9, 0))});
     dialog.show();
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Set Reminder"));
     QVERIFY(!dialog.cb_reminder->isChecked());
@@ -123,13 +123,13 @@ void TestTaskDialogs::reminderProposesTheSameTimeTomorrow()
     QCOMPARE(Ms(dialog.combinedDateTime()), Ms(DateTimeFromQt(Now)) + MsPerDay);
     QCOMPARE(dialog.focusWidget(), dialog.cb_reminder);
     QVERIFY(dialog.lbl_warning->isHidden());
-    QVERIFY(dialog.Image1->isHidden());
+    QVERIFY(dialog.warningIcon->isHidden());
 }
 
 void TestTaskDialogs::reminderShowsItsOwnTime()
 {
     const TDateTime own = At(QDate(2024, 5, 1), QTime(7, 45, 12));
-    TReminderSetDlg dialog({true, own});
+    ReminderDialog dialog({true, own});
     dialog.show();
     QVERIFY(dialog.cb_reminder->isChecked());
     QCOMPARE(dialog.edt_date->date(), QDate(2024, 5, 1));
@@ -170,14 +170,14 @@ void TestTaskDialogs::reminderWarning()
     QFETCH(bool, warning);
 
     // A checked start lies in the past and warns at once; the pickers then move.
-    TReminderSetDlg dialog({startEnabled, At(QDate(2024, 3, 1), QTime(8, 0))});
+    ReminderDialog dialog({startEnabled, At(QDate(2024, 3, 1), QTime(8, 0))});
     dialog.show();
     QCOMPARE(dialog.lbl_warning->isVisible(), startEnabled);
     dialog.edt_date->setDate(date);
     dialog.edt_time->setTime(time);
     QCOMPARE(dialog.cb_reminder->isChecked(), checked);
     QCOMPARE(dialog.lbl_warning->isVisible(), warning);
-    QCOMPARE(dialog.Image1->isVisible(), warning);
+    QCOMPARE(dialog.warningIcon->isVisible(), warning);
 
     // Unchecking by a click hides it; a past time is still accepted.
     dialog.cb_reminder->click();
@@ -191,7 +191,7 @@ void TestTaskDialogs::reminderWarning()
 
 void TestTaskDialogs::reminderKeepsItsSizeWithTheWarning()
 {
-    TReminderSetDlg dialog({false, ZeroDateTime});
+    ReminderDialog dialog({false, ZeroDateTime});
     dialog.show();
     QApplication::processEvents();
     QVERIFY(dialog.lbl_warning->isHidden());
@@ -208,7 +208,7 @@ void TestTaskDialogs::reminderKeepsItsSizeWithTheWarning()
 
 void TestTaskDialogs::reminderOffStillGivesThePickersDateTime()
 {
-    TReminderSetDlg dialog({true, At(QDate(2024, 4, 2), QTime(6, 30))});
+    ReminderDialog dialog({true, At(QDate(2024, 4, 2), QTime(6, 30))});
     dialog.show();
     dialog.edt_time->setTime(QTime(18, 5, 9));
     dialog.cb_reminder->click();
@@ -224,12 +224,12 @@ void TestTaskDialogs::reminderThroughThePrompter()
     const ReminderChoice start{false, ZeroDateTime};
 
     ReminderChoice choice = start;
-    WhenShown<TReminderSetDlg>([](TReminderSetDlg *dialog) { dialog->Button2->click(); });
+    WhenShown<ReminderDialog>([](ReminderDialog *dialog) { dialog->cancelButton->click(); });
     QVERIFY(!prompter.askReminder(choice));
     QCOMPARE(choice.enabled, false);
     QCOMPARE(choice.when, ZeroDateTime);
 
-    WhenShown<TReminderSetDlg>([](TReminderSetDlg *dialog) {
+    WhenShown<ReminderDialog>([](ReminderDialog *dialog) {
         dialog->cb_reminder->click();
         dialog->btn_ok->click();
     });
@@ -270,7 +270,7 @@ void TestTaskDialogs::snoozeTable()
     QFETCH(QString, entry);
     QFETCH(qint64, ms);
 
-    TtaskReminderDlg dialog(QStringLiteral("task"), QStringLiteral("alarm.wav"));
+    ReminderAlertDialog dialog(QStringLiteral("task"), QStringLiteral("alarm.wav"));
     dialog.show();
     QCOMPARE(dialog.comb_Snooze->count(), 22);
     QCOMPARE(dialog.comb_Snooze->itemText(index), entry);
@@ -290,12 +290,12 @@ void TestTaskDialogs::snoozeTable()
 
 void TestTaskDialogs::alarmWindow()
 {
-    TtaskReminderDlg dialog(QStringLiteral("first line\r\nsecond line"), QStringLiteral("/sounds/Alarm.wav"));
+    ReminderAlertDialog dialog(QStringLiteral("first line\r\nsecond line"), QStringLiteral("/sounds/Alarm.wav"));
     QVERIFY(m_desktop->sounds.isEmpty());
     dialog.show();
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Task Reminder"));
-    QCOMPARE(dialog.Memo1->toPlainText(), QStringLiteral("first line\nsecond line"));
-    QVERIFY(dialog.Memo1->isReadOnly());
+    QCOMPARE(dialog.taskText->toPlainText(), QStringLiteral("first line\nsecond line"));
+    QVERIFY(dialog.taskText->isReadOnly());
     QCOMPARE(dialog.comb_Snooze->currentIndex(), 0);
     QCOMPARE(dialog.comb_Snooze->currentText(), QStringLiteral("5 Minutes"));
     QCOMPARE(dialog.btn_dismiss->text(), QStringLiteral("Dismiss"));
@@ -321,7 +321,7 @@ void TestTaskDialogs::alarmWindow()
     // even once it has the keyboard.
     QApplication::setActiveWindow(&dialog);
     QVERIFY(QTest::qWaitForWindowActive(&dialog));
-    for (QWidget *focus : {static_cast<QWidget *>(dialog.Memo1), static_cast<QWidget *>(dialog.btn_dismiss),
+    for (QWidget *focus : {static_cast<QWidget *>(dialog.taskText), static_cast<QWidget *>(dialog.btn_dismiss),
                            static_cast<QWidget *>(dialog.btn_snooze)}) {
         focus->setFocus();
         for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter}) {
@@ -335,12 +335,12 @@ void TestTaskDialogs::alarmWindow()
 void TestTaskDialogs::alarmAnswers()
 {
     WidgetPrompter prompter;
-    WhenShown<TtaskReminderDlg>([](TtaskReminderDlg *dialog) { dialog->btn_dismiss->click(); });
+    WhenShown<ReminderAlertDialog>([](ReminderAlertDialog *dialog) { dialog->btn_dismiss->click(); });
     AlarmAnswer answer = prompter.ringAlarm(QStringLiteral("{T}"), QStringLiteral("task"), QStringLiteral("a.wav"));
     QCOMPARE(answer.dismissed, true);
     QCOMPARE(answer.next, ZeroDateTime);
 
-    WhenShown<TtaskReminderDlg>([](TtaskReminderDlg *dialog) {
+    WhenShown<ReminderAlertDialog>([](ReminderAlertDialog *dialog) {
         dialog->comb_Snooze->setCurrentIndex(SnoozeEntries().indexOf(QStringLiteral("2 Hours")));
         dialog->btn_snooze->click();
     });
@@ -359,7 +359,7 @@ void TestTaskDialogs::alarmClosedOtherwise()
 {
     // The window manager's close answers nothing: the list snoozes by the default length.
     WidgetPrompter prompter;
-    WhenShown<TtaskReminderDlg>([](TtaskReminderDlg *dialog) {
+    WhenShown<ReminderAlertDialog>([](ReminderAlertDialog *dialog) {
         dialog->comb_Snooze->setCurrentIndex(5);
         dialog->close();
     });
@@ -372,7 +372,7 @@ void TestTaskDialogs::alarmClosedOtherwise()
 
 void TestTaskDialogs::dueProposesToday()
 {
-    TDueSetDlg dialog({false, ZeroDateTime});
+    DueDateDialog dialog({false, ZeroDateTime});
     dialog.show();
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Set Due Date"));
     QVERIFY(!dialog.cb_due->isChecked());
@@ -389,7 +389,7 @@ void TestTaskDialogs::dueProposesToday()
 void TestTaskDialogs::dueTodayOrEarlierIsQuestioned()
 {
     // Checked and today: asked; Cancel there keeps the dialog open with nothing returned.
-    TDueSetDlg dialog({false, ZeroDateTime});
+    DueDateDialog dialog({false, ZeroDateTime});
     dialog.show();
     dialog.cb_due->click();
     m_prompter->setNextAnswer(PromptButton::Cancel);
@@ -412,7 +412,7 @@ void TestTaskDialogs::dueTodayOrEarlierIsQuestioned()
 
 void TestTaskDialogs::dueTomorrowWithoutQuestion()
 {
-    TDueSetDlg dialog({false, ZeroDateTime});
+    DueDateDialog dialog({false, ZeroDateTime});
     dialog.show();
     dialog.edt_due->setDate(Now.date().addDays(1));
     QVERIFY(dialog.cb_due->isChecked());  // changing the date checks the box
@@ -424,7 +424,7 @@ void TestTaskDialogs::dueTomorrowWithoutQuestion()
 
 void TestTaskDialogs::dueKeepsItsOwnTimeOfDay()
 {
-    TDueSetDlg dialog({true, At(QDate(2024, 6, 1), QTime(8, 15))});
+    DueDateDialog dialog({true, At(QDate(2024, 6, 1), QTime(8, 15))});
     dialog.show();
     QVERIFY(dialog.cb_due->isChecked());
     QCOMPARE(dialog.edt_due->date(), QDate(2024, 6, 1));
@@ -437,11 +437,11 @@ void TestTaskDialogs::dueThroughThePrompter()
 {
     WidgetPrompter prompter;
     DueDateChoice choice{false, ZeroDateTime};
-    WhenShown<TDueSetDlg>([](TDueSetDlg *dialog) { dialog->Button2->click(); });
+    WhenShown<DueDateDialog>([](DueDateDialog *dialog) { dialog->cancelButton->click(); });
     QVERIFY(!prompter.askDueDate(choice));
     QCOMPARE(choice.date, ZeroDateTime);
 
-    WhenShown<TDueSetDlg>([](TDueSetDlg *dialog) {
+    WhenShown<DueDateDialog>([](DueDateDialog *dialog) {
         dialog->edt_due->setDate(Now.date().addDays(2));
         dialog->Btn_Ok->click();
     });
@@ -472,7 +472,7 @@ void TestTaskDialogs::colorStart()
     QFETCH(QString, textEntry);
     QFETCH(QString, backgroundEntry);
 
-    TColorSetDlg dialog({text, background});
+    TaskColorDialog dialog({text, background});
     dialog.show();
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Set Color"));
     QCOMPARE(dialog.cb_text->isChecked(), text == 0);
@@ -486,10 +486,10 @@ void TestTaskDialogs::colorStart()
     const QPalette palette = dialog.palette();
     const QColor textColour = text == 0 ? QColor(Qt::black) : StoredColorToQColor(text, palette);
     const QColor backgroundColour = background == 0 ? QColor(Qt::white) : StoredColorToQColor(background, palette);
-    QCOMPARE(dialog.Memo1->palette().color(QPalette::Text), textColour);
-    QCOMPARE(dialog.Memo1->palette().color(QPalette::Base), backgroundColour);
-    QVERIFY(dialog.Memo1->isReadOnly());
-    QCOMPARE(dialog.Memo1->focusPolicy(), Qt::NoFocus);
+    QCOMPARE(dialog.sampleText->palette().color(QPalette::Text), textColour);
+    QCOMPARE(dialog.sampleText->palette().color(QPalette::Base), backgroundColour);
+    QVERIFY(dialog.sampleText->isReadOnly());
+    QCOMPARE(dialog.sampleText->focusPolicy(), Qt::NoFocus);
 
     // OK unchanged gives the same colours back.
     dialog.btn_Ok->click();
@@ -501,7 +501,7 @@ void TestTaskDialogs::colorChoices()
 {
     // Every box: 16 standard, 4 extended and the system colours, each by name.
     {
-        TColorSetDlg dialog({0, 0});
+        TaskColorDialog dialog({0, 0});
         QCOMPARE(dialog.cbox_text->count(), 16 + 4 + SystemColors().size());
         QCOMPARE(dialog.cbox_text->itemText(0), QStringLiteral("Black"));
         QCOMPARE(dialog.cbox_text->itemText(16), QStringLiteral("Money Green"));
@@ -511,30 +511,30 @@ void TestTaskDialogs::colorChoices()
 
     // Black stores 0: the next dialog shows the default look for it.
     {
-        TColorSetDlg dialog({0x0000FF, 0});
+        TaskColorDialog dialog({0x0000FF, 0});
         dialog.show();
         dialog.cbox_text->setCurrentIndex(dialog.cbox_text->findText(QStringLiteral("Black")));
-        QCOMPARE(dialog.Memo1->palette().color(QPalette::Text), QColor(Qt::black));
+        QCOMPARE(dialog.sampleText->palette().color(QPalette::Text), QColor(Qt::black));
         dialog.btn_Ok->click();
         QCOMPARE(dialog.answer().text, 0);
-        TColorSetDlg again(dialog.answer());
+        TaskColorDialog again(dialog.answer());
         QVERIFY(again.cb_text->isChecked());
     }
 
     // A system colour is stored as a negative number; the preview follows each change.
     {
-        TColorSetDlg dialog({0, 0});
+        TaskColorDialog dialog({0, 0});
         dialog.show();
         dialog.cb_bg->click();
         QVERIFY(dialog.cbox_bg->isEnabled());
         dialog.cbox_bg->setCurrentIndex(dialog.cbox_bg->findText(QStringLiteral("Highlight")));
-        QCOMPARE(dialog.Memo1->palette().color(QPalette::Base), dialog.palette().color(QPalette::Highlight));
+        QCOMPARE(dialog.sampleText->palette().color(QPalette::Base), dialog.palette().color(QPalette::Highlight));
         dialog.cb_text->click();
         dialog.cbox_text->setCurrentIndex(dialog.cbox_text->findText(QStringLiteral("Sky Blue")));
-        QCOMPARE(dialog.Memo1->palette().color(QPalette::Text), QColor(166, 202, 240));
+        QCOMPARE(dialog.sampleText->palette().color(QPalette::Text), QColor(166, 202, 240));
         dialog.cb_text->click();  // back to the default: black in the preview, box off
         QVERIFY(!dialog.cbox_text->isEnabled());
-        QCOMPARE(dialog.Memo1->palette().color(QPalette::Text), QColor(Qt::black));
+        QCOMPARE(dialog.sampleText->palette().color(QPalette::Text), QColor(Qt::black));
         dialog.btn_Ok->click();
         QCOMPARE(dialog.answer().text, 0);
         QCOMPARE(dialog.answer().background, qint32(0xFF00000D));
@@ -543,7 +543,7 @@ void TestTaskDialogs::colorChoices()
 
     // Default resets both, whatever the boxes show.
     {
-        TColorSetDlg dialog({0x0000FF, 0x00FF00});
+        TaskColorDialog dialog({0x0000FF, 0x00FF00});
         dialog.show();
         dialog.btn_Default->click();
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
@@ -553,7 +553,7 @@ void TestTaskDialogs::colorChoices()
 
     // A colour without a name (from an imported file) is kept unless another is picked.
     {
-        TColorSetDlg dialog({0x123456, 0});
+        TaskColorDialog dialog({0x123456, 0});
         QCOMPARE(dialog.cbox_text->currentText(), QStringLiteral("#563412"));
         dialog.btn_Ok->click();
         QCOMPARE(dialog.answer().text, 0x123456);
@@ -564,11 +564,11 @@ void TestTaskDialogs::colorThroughThePrompter()
 {
     WidgetPrompter prompter;
     ColorChoice choice{0x0000FF, 0};
-    WhenShown<TColorSetDlg>([](TColorSetDlg *dialog) { dialog->Button2->click(); });
+    WhenShown<TaskColorDialog>([](TaskColorDialog *dialog) { dialog->cancelButton->click(); });
     QVERIFY(!prompter.askColors(choice));
     QCOMPARE(choice.text, 0x0000FF);
 
-    WhenShown<TColorSetDlg>([](TColorSetDlg *dialog) { dialog->btn_Default->click(); });
+    WhenShown<TaskColorDialog>([](TaskColorDialog *dialog) { dialog->btn_Default->click(); });
     QVERIFY(prompter.askColors(choice));
     QCOMPARE(choice.text, 0);
     QCOMPARE(choice.background, 0);

@@ -375,7 +375,7 @@ void TestTaskMoving::theStatusBarForgetsTasksThatLeaveTheSelection()
 {
     QFETCH(QString, how);
     MoveFixture f;
-    const QLabel *bulb = f.frame->findChild<TQvStatusBar *>()->picture();
+    const QLabel *bulb = f.frame->findChild<StatusBar *>()->picture();
     f.selectNodes({QStringLiteral("b1")});
     QVERIFY(f.frame->statusText().endsWith(QStringLiteral(" created")));
     QVERIFY(!bulb->isVisibleTo(f.frame));

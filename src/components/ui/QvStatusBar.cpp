@@ -4,7 +4,7 @@
 
 namespace quillpad {
 
-TQvStatusBar::TQvStatusBar(QWidget *parent) : QStatusBar(parent), m_picture(new QLabel(this)), m_text(new QLabel(this)), m_note(new QLabel(this))
+StatusBar::StatusBar(QWidget *parent) : QStatusBar(parent), m_picture(new QLabel(this)), m_text(new QLabel(this)), m_note(new QLabel(this))
 {
     setSizeGripEnabled(false);
     m_picture->setObjectName(QStringLiteral("StatusImage"));
@@ -20,17 +20,17 @@ TQvStatusBar::TQvStatusBar(QWidget *parent) : QStatusBar(parent), m_picture(new 
     addPermanentWidget(m_note);
 }
 
-void TQvStatusBar::setPanelText(const QString &text)
+void StatusBar::setPanelText(const QString &text)
 {
     m_text->setText(text);
 }
 
-QString TQvStatusBar::panelText() const
+QString StatusBar::panelText() const
 {
     return m_text->text();
 }
 
-void TQvStatusBar::setNoteText(const QString &text)
+void StatusBar::setNoteText(const QString &text)
 {
     m_noteText = text;
     m_note->setToolTip(text);
@@ -38,18 +38,18 @@ void TQvStatusBar::setNoteText(const QString &text)
     elideNote();
 }
 
-QString TQvStatusBar::noteText() const
+QString StatusBar::noteText() const
 {
     return m_noteText;
 }
 
-void TQvStatusBar::resizeEvent(QResizeEvent *event)
+void StatusBar::resizeEvent(QResizeEvent *event)
 {
     QStatusBar::resizeEvent(event);
     elideNote();
 }
 
-void TQvStatusBar::elideNote()
+void StatusBar::elideNote()
 {
     // A long error must not widen the window: it is cut to fit, whole in the tooltip.
     m_note->setText(m_note->fontMetrics().elidedText(m_noteText, Qt::ElideRight, qMax(80, width() / 2)));

@@ -8,11 +8,11 @@ class QLabel;
 
 namespace quillpad {
 
-class TQvStatusBar : public QStatusBar {
+class StatusBar : public QStatusBar {
     Q_OBJECT
 
 public:
-    explicit TQvStatusBar(QWidget *parent = nullptr);
+    explicit StatusBar(QWidget *parent = nullptr);
     QLabel *picture() const { return m_picture; }  // panel 0
     void setPanelText(const QString &text);        // panel 1
     QString panelText() const;

@@ -24,7 +24,7 @@ bool IsWayland()
 
 }  // namespace
 
-TQvTrayIcon::TQvTrayIcon(QWidget *owner, std::unique_ptr<TrayHost> host)
+TrayIcon::TrayIcon(QWidget *owner, std::unique_ptr<TrayHost> host)
     : QObject(owner), m_owner(owner), m_host(host ? std::move(host) : std::make_unique<QtTrayHost>()),
       m_ownMenu(std::make_unique<QMenu>())
 {
@@ -44,7 +44,7 @@ TQvTrayIcon::TQvTrayIcon(QWidget *owner, std::unique_ptr<TrayHost> host)
     m_host->events.availabilityChanged = [this](bool present) { areaChanged(present); };
 
     m_trayRetry.setInterval(TrayRetryMs);
-    connect(&m_trayRetry, &QTimer::timeout, this, &TQvTrayIcon::retryTray);
+    connect(&m_trayRetry, &QTimer::timeout, this, &TrayIcon::retryTray);
 
     // The owner's close and minimise are seen through its events, which survive the
     // native window being made anew (as "stay on top" does).
@@ -54,7 +54,7 @@ TQvTrayIcon::TQvTrayIcon(QWidget *owner, std::unique_ptr<TrayHost> host)
         AddToTray();
 }
 
-TQvTrayIcon::~TQvTrayIcon()
+TrayIcon::~TrayIcon()
 {
     RemoveFromTray();
     if (m_owner)
@@ -63,7 +63,7 @@ TQvTrayIcon::~TQvTrayIcon()
 
 // --- the platform ----------------------------------------------------------------------
 
-TrayHost::IconData TQvTrayIcon::iconData() const
+TrayHost::IconData TrayIcon::iconData() const
 {
     TrayHost::IconData data;
     data.icon = m_currentIcon;
@@ -76,12 +76,12 @@ TrayHost::IconData TQvTrayIcon::iconData() const
     return data;
 }
 
-bool TQvTrayIcon::NotifyIcon(bool add)
+bool TrayIcon::NotifyIcon(bool add)
 {
     return add ? m_host->add(iconData()) : m_host->modify(iconData());
 }
 
-void TQvTrayIcon::AddToTray()
+void TrayIcon::AddToTray()
 {
     if (m_shown)
         return;
@@ -98,7 +98,7 @@ void TQvTrayIcon::AddToTray()
         showError(QStringLiteral("AddToTray can not add icon to the tray"));
 }
 
-void TQvTrayIcon::RemoveFromTray()
+void TrayIcon::RemoveFromTray()
 {
     m_trayRetry.stop();
     if (!m_shown)
@@ -107,7 +107,7 @@ void TQvTrayIcon::RemoveFromTray()
     m_shown = false;
 }
 
-void TQvTrayIcon::ResetIcon()
+void TrayIcon::ResetIcon()
 {
     // Only an icon that is in the tray can change there; one still waiting for a
     // notification area takes the new picture when it goes in.
@@ -115,7 +115,7 @@ void TQvTrayIcon::ResetIcon()
         showError(QStringLiteral("ResetIcon Error"));
 }
 
-void TQvTrayIcon::retryTray()
+void TrayIcon::retryTray()
 {
     if (!m_active || m_shown) {
         m_trayRetry.stop();
@@ -126,14 +126,14 @@ void TQvTrayIcon::retryTray()
         setAnimate(true);
 }
 
-void TQvTrayIcon::lookAgainLater()
+void TrayIcon::lookAgainLater()
 {
     // A host that tells when the notification area comes needs no asking.
     if (!m_host->tellsAvailability())
         m_trayRetry.start();
 }
 
-void TQvTrayIcon::areaChanged(bool present)
+void TrayIcon::areaChanged(bool present)
 {
     if (!m_active)
         return;
@@ -153,7 +153,7 @@ void TQvTrayIcon::areaChanged(bool present)
     lookAgainLater();
 }
 
-void TQvTrayIcon::showError(const QString &text) const
+void TrayIcon::showError(const QString &text) const
 {
     PromptMessage box;
     box.caption = TrayErrorCaption;
@@ -164,7 +164,7 @@ void TQvTrayIcon::showError(const QString &text) const
 
 // --- properties ------------------------------------------------------------------------
 
-void TQvTrayIcon::setActive(bool value)
+void TrayIcon::setActive(bool value)
 {
     if (value) {
         m_active = true;
@@ -181,7 +181,7 @@ void TQvTrayIcon::setActive(bool value)
     }
 }
 
-void TQvTrayIcon::setHint(const QString &value)
+void TrayIcon::setHint(const QString &value)
 {
     if (value == m_hint)
         return;
@@ -190,14 +190,14 @@ void TQvTrayIcon::setHint(const QString &value)
         showError(QStringLiteral("SetHint Error"));
 }
 
-void TQvTrayIcon::setShowHint(bool value)
+void TrayIcon::setShowHint(bool value)
 {
     m_showHint = value;
     if (m_shown && !NotifyIcon(false))
         showError(QStringLiteral("SetShowHint Error"));
 }
 
-void TQvTrayIcon::setIcon(const QIcon &value)
+void TrayIcon::setIcon(const QIcon &value)
 {
     m_icon = value;
     m_currentIcon = value;
@@ -205,12 +205,12 @@ void TQvTrayIcon::setIcon(const QIcon &value)
         ResetIcon();
 }
 
-void TQvTrayIcon::setCurrentFromImages()
+void TrayIcon::setCurrentFromImages()
 {
     m_currentIcon = m_images.value(m_imageIndex);
 }
 
-void TQvTrayIcon::setImages(const QList<QIcon> &images)
+void TrayIcon::setImages(const QList<QIcon> &images)
 {
     m_images = images;
     m_hasImages = true;
@@ -220,7 +220,7 @@ void TQvTrayIcon::setImages(const QList<QIcon> &images)
     ResetIcon();
 }
 
-void TQvTrayIcon::setImageIndex(int value)
+void TrayIcon::setImageIndex(int value)
 {
     m_imageIndex = value;
     if (!m_shown)
@@ -233,14 +233,14 @@ void TQvTrayIcon::setImageIndex(int value)
     ResetIcon();
 }
 
-void TQvTrayIcon::setInterval(int value)
+void TrayIcon::setInterval(int value)
 {
     m_interval = value;
     if (m_animationTimer)
         m_animationTimer->setInterval(value);
 }
 
-void TQvTrayIcon::setAnimate(bool value)
+void TrayIcon::setAnimate(bool value)
 {
     if (value == m_animate)
         return;
@@ -251,7 +251,7 @@ void TQvTrayIcon::setAnimate(bool value)
     if (value) {
         if (!m_animationTimer) {
             m_animationTimer = std::make_unique<QTimer>();
-            connect(m_animationTimer.get(), &QTimer::timeout, this, &TQvTrayIcon::AnimateTick);
+            connect(m_animationTimer.get(), &QTimer::timeout, this, &TrayIcon::AnimateTick);
         }
         if (m_interval == 0)
             m_interval = 200;
@@ -268,14 +268,14 @@ void TQvTrayIcon::setAnimate(bool value)
     }
 }
 
-void TQvTrayIcon::setPopupMenu(QMenu *menu)
+void TrayIcon::setPopupMenu(QMenu *menu)
 {
     m_popupMenu = menu;
     if (m_shown)
         m_host->setMenu(menu);
 }
 
-void TQvTrayIcon::AnimateTick()
+void TrayIcon::AnimateTick()
 {
     if (!m_hasImages || !m_shown || m_images.isEmpty())
         return;
@@ -288,7 +288,7 @@ void TQvTrayIcon::AnimateTick()
 
 // --- operations ------------------------------------------------------------------------
 
-void TQvTrayIcon::Restore(const QString &activationToken)
+void TrayIcon::Restore(const QString &activationToken)
 {
     ++m_restores;
     if (m_minimizeOnExpose) {
@@ -325,7 +325,7 @@ void TQvTrayIcon::Restore(const QString &activationToken)
         RemoveFromTray();
 }
 
-void TQvTrayIcon::Minimize()
+void TrayIcon::Minimize()
 {
     if (!m_owner)
         return;
@@ -356,7 +356,7 @@ void TQvTrayIcon::Minimize()
     m_owner->setWindowState(m_owner->windowState() | Qt::WindowMinimized);
 }
 
-void TQvTrayIcon::minimizeNowExposed()
+void TrayIcon::minimizeNowExposed()
 {
     if (m_minimizeOnExpose)
         m_minimizeOnExpose->removeEventFilter(this);
@@ -372,13 +372,13 @@ void TQvTrayIcon::minimizeNowExposed()
         Qt::QueuedConnection);
 }
 
-void TQvTrayIcon::ShowBalloonHint(const QString &title, const QString &text, BalloonIcon kind,
+void TrayIcon::ShowBalloonHint(const QString &title, const QString &text, BalloonIcon kind,
                                   int timeoutSeconds)
 {
     m_host->balloon(title.left(MaxBalloonTitle), text.left(MaxBalloonText), kind, timeoutSeconds * 1000);
 }
 
-void TQvTrayIcon::hideOwner()
+void TrayIcon::hideOwner()
 {
     AddToTray();
     if (m_shown && m_owner) {
@@ -387,7 +387,7 @@ void TQvTrayIcon::hideOwner()
     }
 }
 
-void TQvTrayIcon::hideMinimizedOwner()
+void TrayIcon::hideMinimizedOwner()
 {
     if (m_owner && (m_owner->windowState() & Qt::WindowMinimized) && m_minimizeToTray && m_active)
         hideOwner();
@@ -395,13 +395,13 @@ void TQvTrayIcon::hideMinimizedOwner()
 
 // --- events ----------------------------------------------------------------------------
 
-void TQvTrayIcon::iconClicked(Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
+void TrayIcon::iconClicked(Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
 {
     if (OnClick)
         OnClick(this, button, modifiers);
 }
 
-void TQvTrayIcon::iconDoubleClicked(Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
+void TrayIcon::iconDoubleClicked(Qt::MouseButton button, Qt::KeyboardModifiers modifiers)
 {
     bool restoreApp = true;
     if (OnDblClick)
@@ -410,19 +410,19 @@ void TQvTrayIcon::iconDoubleClicked(Qt::MouseButton button, Qt::KeyboardModifier
         Restore();
 }
 
-void TQvTrayIcon::iconContextMenu(const QPoint &position)
+void TrayIcon::iconContextMenu(const QPoint &position)
 {
     if (m_popupMenu)
         m_popupMenu->popup(position);
 }
 
-void TQvTrayIcon::balloonClicked()
+void TrayIcon::balloonClicked()
 {
     if (OnBalloonHintClick)
         OnBalloonHintClick(this);
 }
 
-bool TQvTrayIcon::eventFilter(QObject *watched, QEvent *event)
+bool TrayIcon::eventFilter(QObject *watched, QEvent *event)
 {
     if (m_minimizeOnExpose && watched == m_minimizeOnExpose) {
         if (event->type() == QEvent::Expose && m_minimizeOnExpose->isExposed())
@@ -457,7 +457,7 @@ bool TQvTrayIcon::eventFilter(QObject *watched, QEvent *event)
             // Hidden once the minimising is done: a window being shown minimised would
             // otherwise come back at once.
             if (m_minimizeToTray && m_active)
-                QMetaObject::invokeMethod(this, &TQvTrayIcon::hideMinimizedOwner, Qt::QueuedConnection);
+                QMetaObject::invokeMethod(this, &TrayIcon::hideMinimizedOwner, Qt::QueuedConnection);
         }
     });
     return handled;

@@ -27,7 +27,7 @@
 
 namespace quillpad {
 
-class TQvTrayIcon : public QObject {
+class TrayIcon : public QObject {
     Q_OBJECT
 
 public:
@@ -39,15 +39,15 @@ public:
     // How often a wanted icon looks for a notification area that was missing.
     static constexpr int TrayRetryMs = 3000;
 
-    using ClickEvent = std::function<void(TQvTrayIcon *sender, Qt::MouseButton, Qt::KeyboardModifiers)>;
+    using ClickEvent = std::function<void(TrayIcon *sender, Qt::MouseButton, Qt::KeyboardModifiers)>;
     using DblClickEvent =
-        std::function<void(TQvTrayIcon *sender, Qt::MouseButton, Qt::KeyboardModifiers, bool &restoreApp)>;
-    using NotifyEvent = std::function<void(TQvTrayIcon *sender)>;
+        std::function<void(TrayIcon *sender, Qt::MouseButton, Qt::KeyboardModifiers, bool &restoreApp)>;
+    using NotifyEvent = std::function<void(TrayIcon *sender)>;
 
     // The owner is the window the icon stands for. Without a host the desktop's own is
     // used. The icon goes in at once while Active (as after loading a form).
-    explicit TQvTrayIcon(QWidget *owner, std::unique_ptr<TrayHost> host = nullptr);
-    ~TQvTrayIcon() override;
+    explicit TrayIcon(QWidget *owner, std::unique_ptr<TrayHost> host = nullptr);
+    ~TrayIcon() override;
 
     bool Active() const { return m_active; }
     void setActive(bool value);

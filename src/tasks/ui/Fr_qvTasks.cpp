@@ -247,7 +247,7 @@ void TqvTasksFrame::buildLayout()
     VtTasks->setObjectName(QStringLiteral("VtTasks"));
     VtTasks->setAccessibleName(QStringLiteral("Tasks"));
     Panel_tip = new TipPanel(this);
-    QvStatusBar1 = new TQvStatusBar(this);
+    QvStatusBar1 = new StatusBar(this);
     QvStatusBar1->setObjectName(QStringLiteral("QvStatusBar1"));
     QvStatusBar1->picture()->setPixmap(IconList::small().icon(IconRole::LightBulb).pixmap(16, 16));
     ConnectGuarded(Panel_tip, &TipPanel::clicked, this, &TqvTasksFrame::label_tipClick);

@@ -46,7 +46,7 @@ class TrayHint;
 class TaskTreeModel;
 class TaskTreeView;
 class TipPanel;
-class TQvStatusBar;
+class StatusBar;
 
 class TqvTasksFrame : public QWidget {
     Q_OBJECT
@@ -245,7 +245,7 @@ private:
     QToolButton *Btn_Search = nullptr;
     QToolButton *m_viewAscButton = nullptr;
     TipPanel *Panel_tip = nullptr;
-    TQvStatusBar *QvStatusBar1 = nullptr;  // the status bar: bulb and tip, or the selection
+    StatusBar *QvStatusBar1 = nullptr;  // the status bar: bulb and tip, or the selection
 
     TaskReminders *m_reminders = nullptr;  // the reminder check, every half second once loaded
     TrayHint *m_trayHint = nullptr;
@@ -289,7 +289,7 @@ private:
     QAction *Action_Undo = nullptr;
     QAction *Action_Redo = nullptr;
 
-    TQvSendMessage QvSendMessage1;
+    MailComposer QvSendMessage1;
 
     TaskNode *FEditNode = nullptr;
     TaskNode *FHoverNode = nullptr;

@@ -14,7 +14,7 @@ namespace quillpad {
 
 class Connection;
 class AppSettings;
-class TQvTrayIcon;
+class TrayIcon;
 
 struct BackgroundImages {
     QPixmap toolsbar;   // top toolbar
@@ -42,7 +42,7 @@ struct FrameContext {
     Connection *connection = nullptr;
     AppSettings *settings = nullptr;
     const BackgroundImages *images = nullptr;
-    TQvTrayIcon *tray = nullptr;
+    TrayIcon *tray = nullptr;
     QMainWindow *mainWindow = nullptr;
     QString alarmSoundPath;
     ShellActions shell;

@@ -54,7 +54,7 @@ QWidget *ColorGroup(QWidget *parent, const QString &title, QCheckBox *check, QCo
 
 }  // namespace
 
-TColorSetDlg::TColorSetDlg(const ColorChoice &start, QWidget *parent) : QDialog(parent)
+TaskColorDialog::TaskColorDialog(const ColorChoice &start, QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("ColorSetDlg"));
     setWindowTitle(QStringLiteral("Set Color"));
@@ -72,19 +72,19 @@ TColorSetDlg::TColorSetDlg(const ColorChoice &start, QWidget *parent) : QDialog(
     cb_bg->setObjectName(QStringLiteral("cb_bg"));
     cbox_bg = MakeColorBox("cbox_bg");
 
-    Memo1 = new QPlainTextEdit(QStringLiteral("The quick brown fox jumps over the lazy dog."), this);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setReadOnly(true);
-    Memo1->setFocusPolicy(Qt::NoFocus);
-    Memo1->setFixedHeight(60);
+    sampleText = new QPlainTextEdit(QStringLiteral("The quick brown fox jumps over the lazy dog."), this);
+    sampleText->setObjectName(QStringLiteral("Memo1"));
+    sampleText->setReadOnly(true);
+    sampleText->setFocusPolicy(Qt::NoFocus);
+    sampleText->setFixedHeight(60);
 
     btn_Default = new QPushButton(QStringLiteral("Default"), this);
     btn_Default->setObjectName(QStringLiteral("btn_Default"));
     btn_Ok = new QPushButton(QStringLiteral("OK"), this);
     btn_Ok->setObjectName(QStringLiteral("btn_Ok"));
     btn_Ok->setDefault(true);
-    Button2 = new QPushButton(QStringLiteral("Cancel"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
+    cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    cancelButton->setObjectName(QStringLiteral("Button2"));
 
     auto *groups = new QHBoxLayout;
     groups->addWidget(ColorGroup(this, QStringLiteral("Text Color"), cb_text, cbox_text), 1);
@@ -93,7 +93,7 @@ TColorSetDlg::TColorSetDlg(const ColorChoice &start, QWidget *parent) : QDialog(
     auto *content = new QVBoxLayout;
     content->addLayout(groups);
     content->addWidget(new QLabel(QStringLiteral("Preview:"), this));
-    content->addWidget(Memo1);
+    content->addWidget(sampleText);
 
     auto *top = new QHBoxLayout;
     top->addWidget(colorIcon, 0, Qt::AlignTop);
@@ -104,7 +104,7 @@ TColorSetDlg::TColorSetDlg(const ColorChoice &start, QWidget *parent) : QDialog(
     buttons->addWidget(btn_Default);
     buttons->addStretch();
     buttons->addWidget(btn_Ok);
-    buttons->addWidget(Button2);
+    buttons->addWidget(cancelButton);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
@@ -119,16 +119,16 @@ TColorSetDlg::TColorSetDlg(const ColorChoice &start, QWidget *parent) : QDialog(
     SelectColor(cbox_bg, start.background != 0 ? start.background : StoredWhite);
     UpdateControls();
 
-    ConnectGuarded(cb_text, &QCheckBox::toggled, this, &TColorSetDlg::UpdateControls);
-    ConnectGuarded(cb_bg, &QCheckBox::toggled, this, &TColorSetDlg::UpdateControls);
-    ConnectGuarded(cbox_text, &QComboBox::currentIndexChanged, this, &TColorSetDlg::UpdateControls);
-    ConnectGuarded(cbox_bg, &QComboBox::currentIndexChanged, this, &TColorSetDlg::UpdateControls);
-    ConnectGuarded(btn_Default, &QPushButton::clicked, this, &TColorSetDlg::btn_DefaultClick);
-    ConnectGuarded(btn_Ok, &QPushButton::clicked, this, &TColorSetDlg::btn_OkClick);
-    ConnectGuarded(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    ConnectGuarded(cb_text, &QCheckBox::toggled, this, &TaskColorDialog::UpdateControls);
+    ConnectGuarded(cb_bg, &QCheckBox::toggled, this, &TaskColorDialog::UpdateControls);
+    ConnectGuarded(cbox_text, &QComboBox::currentIndexChanged, this, &TaskColorDialog::UpdateControls);
+    ConnectGuarded(cbox_bg, &QComboBox::currentIndexChanged, this, &TaskColorDialog::UpdateControls);
+    ConnectGuarded(btn_Default, &QPushButton::clicked, this, &TaskColorDialog::btn_DefaultClick);
+    ConnectGuarded(btn_Ok, &QPushButton::clicked, this, &TaskColorDialog::btn_OkClick);
+    ConnectGuarded(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-QComboBox *TColorSetDlg::MakeColorBox(const char *name)
+QComboBox *TaskColorDialog::MakeColorBox(const char *name)
 {
     auto *box = new QComboBox(this);
     box->setObjectName(QLatin1String(name));
@@ -139,7 +139,7 @@ QComboBox *TColorSetDlg::MakeColorBox(const char *name)
     return box;
 }
 
-void TColorSetDlg::SelectColor(QComboBox *box, qint32 value)
+void TaskColorDialog::SelectColor(QComboBox *box, qint32 value)
 {
     int index = box->findData(value);
     if (index < 0) {
@@ -151,31 +151,31 @@ void TColorSetDlg::SelectColor(QComboBox *box, qint32 value)
     box->setCurrentIndex(index);
 }
 
-qint32 TColorSetDlg::ChosenColor(const QComboBox *box)
+qint32 TaskColorDialog::ChosenColor(const QComboBox *box)
 {
     return box->currentData().toInt();
 }
 
-void TColorSetDlg::UpdateControls()
+void TaskColorDialog::UpdateControls()
 {
     cbox_text->setEnabled(!cb_text->isChecked());
     cbox_bg->setEnabled(!cb_bg->isChecked());
     const qint32 text = cb_text->isChecked() ? StoredBlack : ChosenColor(cbox_text);
     const qint32 background = cb_bg->isChecked() ? StoredWhite : ChosenColor(cbox_bg);
-    QPalette preview = Memo1->palette();
+    QPalette preview = sampleText->palette();
     preview.setColor(QPalette::Text, StoredColorToQColor(text, palette()));
     preview.setColor(QPalette::Base, StoredColorToQColor(background, palette()));
-    Memo1->setPalette(preview);
+    sampleText->setPalette(preview);
 }
 
-void TColorSetDlg::btn_OkClick()
+void TaskColorDialog::btn_OkClick()
 {
     m_result.text = cb_text->isChecked() ? 0 : ChosenColor(cbox_text);
     m_result.background = cb_bg->isChecked() ? 0 : ChosenColor(cbox_bg);
     accept();
 }
 
-void TColorSetDlg::btn_DefaultClick()
+void TaskColorDialog::btn_DefaultClick()
 {
     m_result = ColorChoice{};
     accept();

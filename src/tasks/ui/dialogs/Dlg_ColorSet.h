@@ -15,11 +15,11 @@ class QPushButton;
 
 namespace quillpad {
 
-class TColorSetDlg : public QDialog {
+class TaskColorDialog : public QDialog {
     Q_OBJECT
 
 public:
-    explicit TColorSetDlg(const ColorChoice &start, QWidget *parent = nullptr);
+    explicit TaskColorDialog(const ColorChoice &start, QWidget *parent = nullptr);
 
     ColorChoice answer() const { return m_result; }  // meaningful after OK or Default
 
@@ -31,10 +31,10 @@ public:
     QComboBox *cbox_text;
     QCheckBox *cb_bg;
     QComboBox *cbox_bg;
-    QPlainTextEdit *Memo1;
+    QPlainTextEdit *sampleText;
     QPushButton *btn_Default;
     QPushButton *btn_Ok;
-    QPushButton *Button2;
+    QPushButton *cancelButton;
 
 public slots:
     void btn_OkClick();

@@ -18,7 +18,7 @@
 
 namespace quillpad {
 
-TDueSetDlg::TDueSetDlg(const DueDateChoice &start, QWidget *parent) : QDialog(parent), m_start(start)
+DueDateDialog::DueDateDialog(const DueDateChoice &start, QWidget *parent) : QDialog(parent), m_start(start)
 {
     setObjectName(QStringLiteral("DueSetDlg"));
     setWindowTitle(QStringLiteral("Set Due Date"));
@@ -44,8 +44,8 @@ TDueSetDlg::TDueSetDlg(const DueDateChoice &start, QWidget *parent) : QDialog(pa
     Btn_Ok = new QPushButton(QStringLiteral("OK"), this);
     Btn_Ok->setObjectName(QStringLiteral("Btn_Ok"));
     Btn_Ok->setDefault(true);
-    Button2 = new QPushButton(QStringLiteral("Cancel"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
+    cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    cancelButton->setObjectName(QStringLiteral("Button2"));
 
     auto *top = new QHBoxLayout;
     top->addWidget(calendarIcon, 0, Qt::AlignTop);
@@ -56,7 +56,7 @@ TDueSetDlg::TDueSetDlg(const DueDateChoice &start, QWidget *parent) : QDialog(pa
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(Btn_Ok);
-    buttons->addWidget(Button2);
+    buttons->addWidget(cancelButton);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
@@ -66,16 +66,16 @@ TDueSetDlg::TDueSetDlg(const DueDateChoice &start, QWidget *parent) : QDialog(pa
     layout->setSizeConstraint(QLayout::SetFixedSize);  // a fixed border
 
     ConnectGuarded(edt_due, &QDateEdit::dateChanged, cb_due, [this] { cb_due->setChecked(true); });
-    ConnectGuarded(Btn_Ok, &QPushButton::clicked, this, &TDueSetDlg::Btn_OkClick);
-    ConnectGuarded(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    ConnectGuarded(Btn_Ok, &QPushButton::clicked, this, &DueDateDialog::Btn_OkClick);
+    ConnectGuarded(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-TDateTime TDueSetDlg::pickedDateTime() const
+TDateTime DueDateDialog::pickedDateTime() const
 {
     return EncodeDateTime(edt_due->date(), m_timeOfDay);
 }
 
-void TDueSetDlg::showEvent(QShowEvent *event)
+void DueDateDialog::showEvent(QShowEvent *event)
 {
     {
         // Filling the picker is not the user changing it.
@@ -91,7 +91,7 @@ void TDueSetDlg::showEvent(QShowEvent *event)
         move(screen->availableGeometry().center() - rect().center());
 }
 
-void TDueSetDlg::Btn_OkClick()
+void DueDateDialog::Btn_OkClick()
 {
     if (cb_due->isChecked() && edt_due->date() <= Clock::now().date()
         && AskBox(QStringLiteral("Date may be incorrect, are you sure?")) != 1)

@@ -15,12 +15,12 @@ class QPushButton;
 
 namespace quillpad {
 
-class TDueSetDlg : public QDialog {
+class DueDateDialog : public QDialog {
     Q_OBJECT
 
 public:
     // Starts from the given choice; the picker is filled when the dialog is shown.
-    explicit TDueSetDlg(const DueDateChoice &start, QWidget *parent = nullptr);
+    explicit DueDateDialog(const DueDateChoice &start, QWidget *parent = nullptr);
 
     DueDateChoice answer() const { return m_result; }  // meaningful after OK
     TDateTime pickedDateTime() const;
@@ -29,7 +29,7 @@ public:
     QCheckBox *cb_due;
     QDateEdit *edt_due;
     QPushButton *Btn_Ok;
-    QPushButton *Button2;
+    QPushButton *cancelButton;
 
 public slots:
     void Btn_OkClick();

@@ -19,7 +19,7 @@
 
 namespace quillpad {
 
-TReminderSetDlg::TReminderSetDlg(const ReminderChoice &start, QWidget *parent) : QDialog(parent), m_start(start)
+ReminderDialog::ReminderDialog(const ReminderChoice &start, QWidget *parent) : QDialog(parent), m_start(start)
 {
     setObjectName(QStringLiteral("ReminderSetDlg"));
     setWindowTitle(QStringLiteral("Set Reminder"));
@@ -36,9 +36,9 @@ TReminderSetDlg::TReminderSetDlg(const ReminderChoice &start, QWidget *parent) :
     edt_time->setObjectName(QStringLiteral("edt_time"));
     edt_time->setDisplayFormat(LongTimeFormat());
 
-    Image1 = new QLabel(this);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(16, 16));
+    warningIcon = new QLabel(this);
+    warningIcon->setObjectName(QStringLiteral("Image1"));
+    warningIcon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(16, 16));
     lbl_warning = new QLabel(QStringLiteral("Date or time may be incorrect!"), this);
     lbl_warning->setObjectName(QStringLiteral("lbl_warning"));
     QFont bold = lbl_warning->font();
@@ -48,7 +48,7 @@ TReminderSetDlg::TReminderSetDlg(const ReminderChoice &start, QWidget *parent) :
     palette.setColor(QPalette::WindowText, Qt::blue);
     lbl_warning->setPalette(palette);
     // The warning's place is kept while it is hidden: the dialog does not change size.
-    for (QWidget *part : {static_cast<QWidget *>(Image1), static_cast<QWidget *>(lbl_warning)}) {
+    for (QWidget *part : {static_cast<QWidget *>(warningIcon), static_cast<QWidget *>(lbl_warning)}) {
         QSizePolicy policy = part->sizePolicy();
         policy.setRetainSizeWhenHidden(true);
         part->setSizePolicy(policy);
@@ -58,8 +58,8 @@ TReminderSetDlg::TReminderSetDlg(const ReminderChoice &start, QWidget *parent) :
     btn_ok = new QPushButton(QStringLiteral("&OK"), this);
     btn_ok->setObjectName(QStringLiteral("btn_ok"));
     btn_ok->setDefault(true);
-    Button2 = new QPushButton(QStringLiteral("&Cancel"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
+    cancelButton = new QPushButton(QStringLiteral("&Cancel"), this);
+    cancelButton->setObjectName(QStringLiteral("Button2"));
 
     auto *pickers = new QGridLayout;
     auto *dateLabel = new QLabel(QStringLiteral("Date:"), this);
@@ -75,13 +75,13 @@ TReminderSetDlg::TReminderSetDlg(const ReminderChoice &start, QWidget *parent) :
     pickers->setColumnStretch(1, 1);
 
     auto *warning = new QHBoxLayout;
-    warning->addWidget(Image1);
+    warning->addWidget(warningIcon);
     warning->addWidget(lbl_warning, 1);
 
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(btn_ok);
-    buttons->addWidget(Button2);
+    buttons->addWidget(cancelButton);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(cb_reminder);
@@ -91,19 +91,19 @@ TReminderSetDlg::TReminderSetDlg(const ReminderChoice &start, QWidget *parent) :
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);  // a fixed border
 
-    ConnectGuarded(edt_date, &QDateEdit::dateChanged, this, &TReminderSetDlg::pickerChanged);
-    ConnectGuarded(edt_time, &QTimeEdit::timeChanged, this, &TReminderSetDlg::pickerChanged);
-    ConnectGuarded(cb_reminder, &QCheckBox::toggled, this, &TReminderSetDlg::UpdateWarning);
-    ConnectGuarded(btn_ok, &QPushButton::clicked, this, &TReminderSetDlg::btn_okClick);
-    ConnectGuarded(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    ConnectGuarded(edt_date, &QDateEdit::dateChanged, this, &ReminderDialog::pickerChanged);
+    ConnectGuarded(edt_time, &QTimeEdit::timeChanged, this, &ReminderDialog::pickerChanged);
+    ConnectGuarded(cb_reminder, &QCheckBox::toggled, this, &ReminderDialog::UpdateWarning);
+    ConnectGuarded(btn_ok, &QPushButton::clicked, this, &ReminderDialog::btn_okClick);
+    ConnectGuarded(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-TDateTime TReminderSetDlg::combinedDateTime() const
+TDateTime ReminderDialog::combinedDateTime() const
 {
     return EncodeDateTime(edt_date->date(), edt_time->time());
 }
 
-void TReminderSetDlg::showEvent(QShowEvent *event)
+void ReminderDialog::showEvent(QShowEvent *event)
 {
     {
         // Filling the pickers is not the user changing them.
@@ -128,7 +128,7 @@ void TReminderSetDlg::showEvent(QShowEvent *event)
         move(screen->availableGeometry().center() - rect().center());
 }
 
-void TReminderSetDlg::pickerChanged()
+void ReminderDialog::pickerChanged()
 {
     if (cb_reminder->isChecked())
         UpdateWarning();
@@ -136,15 +136,15 @@ void TReminderSetDlg::pickerChanged()
         cb_reminder->setChecked(true);  // runs the warning rule through toggled
 }
 
-void TReminderSetDlg::UpdateWarning()
+void ReminderDialog::UpdateWarning()
 {
     const bool warn =
         cb_reminder->isChecked() && DateTimeToMs(combinedDateTime()) <= DateTimeToMs(Clock::nowDateTime());
-    Image1->setVisible(warn);
+    warningIcon->setVisible(warn);
     lbl_warning->setVisible(warn);
 }
 
-void TReminderSetDlg::btn_okClick()
+void ReminderDialog::btn_okClick()
 {
     m_result.enabled = cb_reminder->isChecked();
     m_result.when = combinedDateTime();  // kept even when the reminder is switched off

@@ -15,12 +15,12 @@ class QTimeEdit;
 
 namespace quillpad {
 
-class TReminderSetDlg : public QDialog {
+class ReminderDialog : public QDialog {
     Q_OBJECT
 
 public:
     // Starts from the given choice; the pickers are filled when the dialog is shown.
-    explicit TReminderSetDlg(const ReminderChoice &start, QWidget *parent = nullptr);
+    explicit ReminderDialog(const ReminderChoice &start, QWidget *parent = nullptr);
 
     // The flag and the combined date-time; meaningful after OK.
     ReminderChoice answer() const { return m_result; }
@@ -30,10 +30,10 @@ public:
     QCheckBox *cb_reminder;
     QDateEdit *edt_date;
     QTimeEdit *edt_time;
-    QLabel *Image1;
+    QLabel *warningIcon;
     QLabel *lbl_warning;
     QPushButton *btn_ok;
-    QPushButton *Button2;
+    QPushButton *cancelButton;
 
 public slots:
     void btn_okClick();

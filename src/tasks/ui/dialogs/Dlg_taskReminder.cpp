@@ -33,7 +33,7 @@ QString ShownText(const QString &text)
 
 }  // namespace
 
-TtaskReminderDlg::TtaskReminderDlg(const QString &text, const QString &soundPath, QWidget *parent)
+ReminderAlertDialog::ReminderAlertDialog(const QString &text, const QString &soundPath, QWidget *parent)
     : QDialog(parent), m_text(text), m_soundPath(soundPath)
 {
     setObjectName(QStringLiteral("taskReminderDlg"));
@@ -46,13 +46,13 @@ TtaskReminderDlg::TtaskReminderDlg(const QString &text, const QString &soundPath
     // The user may be typing in another program when it rings.
     setAttribute(Qt::WA_ShowWithoutActivating);
 
-    Memo1 = new QPlainTextEdit(this);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setReadOnly(true);
-    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
-    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Memo1->setMinimumSize(340, 110);
+    taskText = new QPlainTextEdit(this);
+    taskText->setObjectName(QStringLiteral("Memo1"));
+    taskText->setReadOnly(true);
+    taskText->setLineWrapMode(QPlainTextEdit::NoWrap);
+    taskText->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    taskText->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    taskText->setMinimumSize(340, 110);
 
     alarmIcon = new QLabel(this);
     alarmIcon->setObjectName(QStringLiteral("Image1"));
@@ -75,7 +75,7 @@ TtaskReminderDlg::TtaskReminderDlg(const QString &text, const QString &soundPath
     btn_snooze->setAutoDefault(false);
 
     auto *layout = new QGridLayout(this);
-    layout->addWidget(Memo1, 0, 0, 1, 2);
+    layout->addWidget(taskText, 0, 0, 1, 2);
     layout->addWidget(alarmIcon, 0, 2, Qt::AlignTop | Qt::AlignHCenter);
     layout->addWidget(snoozeLabel, 1, 0, 1, 2);
     layout->addWidget(btn_dismiss, 1, 2);
@@ -84,13 +84,13 @@ TtaskReminderDlg::TtaskReminderDlg(const QString &text, const QString &soundPath
     layout->setColumnStretch(0, 1);
     layout->setSizeConstraint(QLayout::SetFixedSize);  // a fixed border
 
-    ConnectGuarded(btn_snooze, &QPushButton::clicked, this, &TtaskReminderDlg::btn_snoozeClick);
-    ConnectGuarded(btn_dismiss, &QPushButton::clicked, this, &TtaskReminderDlg::btn_dismissClick);
+    ConnectGuarded(btn_snooze, &QPushButton::clicked, this, &ReminderAlertDialog::btn_snoozeClick);
+    ConnectGuarded(btn_dismiss, &QPushButton::clicked, this, &ReminderAlertDialog::btn_dismissClick);
 }
 
-void TtaskReminderDlg::showEvent(QShowEvent *event)
+void ReminderAlertDialog::showEvent(QShowEvent *event)
 {
-    Memo1->setPlainText(ShownText(m_text));
+    taskText->setPlainText(ShownText(m_text));
     QDialog::showEvent(event);
     if (const QScreen *screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
@@ -101,7 +101,7 @@ void TtaskReminderDlg::showEvent(QShowEvent *event)
     DesktopServices::instance().playSound(m_soundPath);
 }
 
-void TtaskReminderDlg::keyPressEvent(QKeyEvent *event)
+void ReminderAlertDialog::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Escape) {
         event->accept();  // a stray Esc must not make a reminder go away unanswered
@@ -110,20 +110,20 @@ void TtaskReminderDlg::keyPressEvent(QKeyEvent *event)
     QDialog::keyPressEvent(event);
 }
 
-void TtaskReminderDlg::btn_snoozeClick()
+void ReminderAlertDialog::btn_snoozeClick()
 {
     m_answer.dismissed = false;
     m_answer.next = SnoozeUntil(Clock::nowDateTime(), comb_Snooze->currentIndex());
     accept();
 }
 
-void TtaskReminderDlg::btn_dismissClick()
+void ReminderAlertDialog::btn_dismissClick()
 {
     m_answer.dismissed = true;  // the next alarm time stays zero
     accept();
 }
 
-void TtaskReminderDlg::openFromNotification()
+void ReminderAlertDialog::openFromNotification()
 {
     if (isMinimized())
         showNormal();
@@ -131,25 +131,25 @@ void TtaskReminderDlg::openFromNotification()
     activateWindow();
 }
 
-void TtaskReminderDlg::snoozeFromNotification()
+void ReminderAlertDialog::snoozeFromNotification()
 {
     m_answer.dismissed = false;
     m_answer.next = DefaultSnoozeUntil(Clock::nowDateTime());
     accept();
 }
 
-void TtaskReminderDlg::completeFromNotification()
+void ReminderAlertDialog::completeFromNotification()
 {
     m_answer.completed = true;
     accept();
 }
 
-AlarmAnswer TtaskReminderDlg::Ring(const QString &taskId, const QString &text, const QString &soundPath)
+AlarmAnswer ReminderAlertDialog::Ring(const QString &taskId, const QString &text, const QString &soundPath)
 {
     // No parent: the main window may be hidden, and the alarm must show regardless.
-    TtaskReminderDlg dialog(text, soundPath);
-    const QPointer<TtaskReminderDlg> window(&dialog);
-    const auto act = [window](void (TtaskReminderDlg::*answer)()) {
+    ReminderAlertDialog dialog(text, soundPath);
+    const QPointer<ReminderAlertDialog> window(&dialog);
+    const auto act = [window](void (ReminderAlertDialog::*answer)()) {
         return [window, answer] {
             if (window)
                 (window.data()->*answer)();
@@ -161,11 +161,11 @@ AlarmAnswer TtaskReminderDlg::Ring(const QString &taskId, const QString &text, c
     notice.body = ShownText(text);
     notice.urgency = DesktopNotifications::Urgency::Critical;
     notice.actions = {
-        {QStringLiteral("default"), QStringLiteral("Open"), act(&TtaskReminderDlg::openFromNotification)},
-        {QStringLiteral("snooze"), QStringLiteral("Snooze"), act(&TtaskReminderDlg::snoozeFromNotification)},
+        {QStringLiteral("default"), QStringLiteral("Open"), act(&ReminderAlertDialog::openFromNotification)},
+        {QStringLiteral("snooze"), QStringLiteral("Snooze"), act(&ReminderAlertDialog::snoozeFromNotification)},
         {QStringLiteral("mark-complete"), QStringLiteral("Mark Complete"),
-         act(&TtaskReminderDlg::completeFromNotification)},
-        {QStringLiteral("open"), QStringLiteral("Open"), act(&TtaskReminderDlg::openFromNotification)},
+         act(&ReminderAlertDialog::completeFromNotification)},
+        {QStringLiteral("open"), QStringLiteral("Open"), act(&ReminderAlertDialog::openFromNotification)},
     };
     // Without a server the window is the reminder alone.
     DesktopNotifications &notifications = DesktopNotifications::instance();

@@ -19,11 +19,11 @@ class QPushButton;
 
 namespace quillpad {
 
-class TtaskReminderDlg : public QDialog {
+class ReminderAlertDialog : public QDialog {
     Q_OBJECT
 
 public:
-    TtaskReminderDlg(const QString &text, const QString &soundPath, QWidget *parent = nullptr);
+    ReminderAlertDialog(const QString &text, const QString &soundPath, QWidget *parent = nullptr);
 
     AlarmAnswer answer() const { return m_answer; }
 
@@ -36,7 +36,7 @@ public:
     void snoozeFromNotification();
     void completeFromNotification();
 
-    QPlainTextEdit *Memo1;
+    QPlainTextEdit *taskText;
     QLabel *alarmIcon;
     QPushButton *btn_dismiss;
     QComboBox *comb_Snooze;
