@@ -80,6 +80,14 @@ QString OneLine(const QString &text)
     return flat;
 }
 
+QString WithLineFeeds(const QString &text)
+{
+    QString lines = text;
+    lines.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    lines.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return lines;
+}
+
 namespace {
 
 // The length of the XML character at i: 1, 2 for a surrogate pair, 0 when XML cannot hold it.

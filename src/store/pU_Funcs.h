@@ -26,6 +26,9 @@ QString QuoteSql(const QString &text);
 
 // Every LF, then every CR, becomes one blank; the length stays the same.
 QString OneLine(const QString &text);
+// Stored texts break lines with CR LF (older ones with a bare CR); shown or handed to
+// another program, every break is one LF.
+QString WithLineFeeds(const QString &text);
 // "1 task", "3 tasks": the number with the word that fits it.
 QString Counted(qsizetype count, const char *one, const char *many);
 

@@ -295,7 +295,7 @@ void TestTaskMoving::copyAndPaste()
 {
     EditFixture f;
     f.add({"", "", "a", false, false});
-    f.add({"", "", "b\r\nsecond line", false, false});
+    f.add({"", "", "b\r\nsecond line\rfrom older data", false, false});
     f.add({"", "", "", false, false});
     TqvTasksFrame &frame = f.openActive();
     QClipboard *clipboard = QGuiApplication::clipboard();
@@ -305,13 +305,14 @@ void TestTaskMoving::copyAndPaste()
     QCOMPARE(clipboard->text(), QStringLiteral("untouched"));  // an empty result leaves it
 
     // On the clipboard lines end as they do in every other Linux program: LF.
-    frame.treeView()->selectNodes({f.node(QStringLiteral("a")), f.node(QStringLiteral("b\r\nsecond line"))}, nullptr);
+    frame.treeView()->selectNodes({f.node(QStringLiteral("a")), f.node(QStringLiteral("b\r\nsecond line\rfrom older data"))},
+                                  nullptr);
     f.key(Qt::Key_C, Qt::ControlModifier);
-    QCOMPARE(clipboard->text(), QStringLiteral("a\nb\nsecond line"));
+    QCOMPARE(clipboard->text(), QStringLiteral("a\nb\nsecond line\nfrom older data"));
     // A pasted text keeps its line breaks as every stored text does: CR LF.
     f.key(Qt::Key_V, Qt::ControlModifier);
-    QVERIFY(f.stored().contains(QStringLiteral("a\r\nb\r\nsecond line")));
-    QCOMPARE(f.frame->tree().roots().back()->info.content, QStringLiteral("a\r\nb\r\nsecond line"));
+    QVERIFY(f.stored().contains(QStringLiteral("a\r\nb\r\nsecond line\r\nfrom older data")));
+    QCOMPARE(f.frame->tree().roots().back()->info.content, QStringLiteral("a\r\nb\r\nsecond line\r\nfrom older data"));
     clipboard->setText(QStringLiteral("copied\nfrom the editor\r\nor\relsewhere"));
     f.key(Qt::Key_V, Qt::ControlModifier);
     QVERIFY(f.stored().contains(QStringLiteral("copied\r\nfrom the editor\r\nor\r\nelsewhere")));

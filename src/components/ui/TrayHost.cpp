@@ -2,6 +2,7 @@
 
 #include "components/ui/DesktopNotifications.h"
 #include "components/ui/NotificationAreaWatcher.h"
+#include "store/pU_Funcs.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -12,16 +13,6 @@
 namespace quillpad {
 
 namespace {
-
-// The tooltip keeps its line breaks: our texts break lines with CR (or CR LF), which a
-// desktop tooltip would show as one run-on line.
-QString TooltipText(const QString &tip)
-{
-    QString text = tip;
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return text;
-}
 
 QSystemTrayIcon::MessageIcon MessageIconOf(BalloonIcon kind)
 {
@@ -104,7 +95,7 @@ bool QtTrayHost::tellsAvailability() const
 void QtTrayHost::apply(const IconData &data)
 {
     m_icon->setIcon(data.icon);
-    m_icon->setToolTip(data.showTip ? TooltipText(data.tip) : QString());
+    m_icon->setToolTip(data.showTip ? WithLineFeeds(data.tip) : QString());
 }
 
 bool QtTrayHost::add(const IconData &data)

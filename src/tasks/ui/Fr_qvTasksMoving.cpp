@@ -134,10 +134,10 @@ void TqvTasksFrame::VtTasksDragDrop(TaskNode *node, const QMimeData *data)
 
 void TqvTasksFrame::Action_CopyTaskExecute()
 {
-    // Stored line breaks are CR LF; on the clipboard they are LF, as Linux programs expect.
+    // On the clipboard line breaks are LF, as Linux programs expect.
     QStringList texts;
     for (const TaskNode *node : VtTasks->selectedNodes())
-        texts.append(QString(node->info.content).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        texts.append(WithLineFeeds(node->info.content));
     const QString text = texts.join(QLatin1Char('\n'));
     if (!text.isEmpty())
         QGuiApplication::clipboard()->setText(text);

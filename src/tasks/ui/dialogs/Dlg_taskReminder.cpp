@@ -3,6 +3,7 @@
 #include "components/DesktopServices.h"
 #include "store/Clock.h"
 #include "store/GuardedConnect.h"
+#include "store/pU_Funcs.h"
 #include "components/ui/DesktopNotifications.h"
 #include "components/ui/IconLists.h"
 #include "tasks/ui/SnoozeChoices.h"
@@ -19,19 +20,6 @@
 #include <QScreen>
 
 namespace quillpad {
-
-namespace {
-
-// Our texts break lines with CR (or CR LF).
-QString ShownText(const QString &text)
-{
-    QString shown = text;
-    shown.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    return shown;
-}
-
-}  // namespace
 
 ReminderAlertDialog::ReminderAlertDialog(const QString &text, const QString &soundPath, QWidget *parent)
     : QDialog(parent), m_text(text), m_soundPath(soundPath)
@@ -90,7 +78,7 @@ ReminderAlertDialog::ReminderAlertDialog(const QString &text, const QString &sou
 
 void ReminderAlertDialog::showEvent(QShowEvent *event)
 {
-    taskText->setPlainText(ShownText(m_text));
+    taskText->setPlainText(WithLineFeeds(m_text));
     QDialog::showEvent(event);
     if (const QScreen *screen = this->screen())
         move(screen->availableGeometry().center() - rect().center());
@@ -158,7 +146,7 @@ AlarmAnswer ReminderAlertDialog::Ring(const QString &taskId, const QString &text
     DesktopNotifications::Notice notice;
     notice.replaceKey = QStringLiteral("reminder ") + taskId;
     notice.title = dialog.windowTitle();
-    notice.body = ShownText(text);
+    notice.body = WithLineFeeds(text);
     notice.urgency = DesktopNotifications::Urgency::Critical;
     notice.actions = {
         {QStringLiteral("default"), QStringLiteral("Open"), act(&ReminderAlertDialog::openFromNotification)},
