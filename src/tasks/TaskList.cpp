@@ -24,6 +24,13 @@ namespace {
 // Enough for an afternoon's work; each step keeps only the rows it touched.
 constexpr int HistorySteps = 100;
 
+// The Edit menu's name of a step over tasks: "Move Task", "Delete 1,204 Tasks".
+QString StepName(const QString &verb, qsizetype count)
+{
+    return count == 1 ? verb + QStringLiteral(" Task")
+                      : QStringLiteral("%1 %2 Tasks").arg(verb, QLocale().toString(qint64(count)));
+}
+
 // Writes the open states a search stored up, behind the repaint it asked for.
 const QEvent::Type StoreOpenedEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 
@@ -298,9 +305,7 @@ bool TaskList::move(const QStringList &tids, const QString &targetTid, bool toFr
     std::vector<TaskStore::TaskToMove> rows;
     for (const TaskNode *node : moving)
         rows.push_back({node->info.tid, node->isTopLevel()});
-    const QString name = rows.size() == 1 ? QStringLiteral("Move Task")
-                                          : QStringLiteral("Move %1 Tasks").arg(QLocale().toString(qint64(rows.size())));
-    recordStep(name, [&] { runBatch(touched, [&] { m_store.moveTasks(rows, pid); }); });
+    recordStep(StepName(QStringLiteral("Move"), qsizetype(rows.size())), [&] { runBatch(touched, [&] { m_store.moveTasks(rows, pid); }); });
     if (target) {
         target->expanded = true;
         target->info.expandFlag = true;  // as moveTasks stored it
@@ -321,9 +326,7 @@ void TaskList::remove(const QStringList &tids, const QString &verb)
         return;
     // One disk flush for the lot. After a failure, what the database no longer has
     // leaves the list too; the rest stays as it is.
-    const QString name = nodes.size() == 1 ? verb + QStringLiteral(" Task")
-                                           : QStringLiteral("%1 %2 Tasks").arg(verb, QLocale().toString(nodes.size()));
-    recordStep(name, [&] {
+    recordStep(StepName(verb, nodes.size()), [&] {
         runBatch(nodes, [&] {
             for (const TaskNode *node : nodes)
                 m_store.remove(node->info.tid);
